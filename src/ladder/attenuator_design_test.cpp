@@ -1,0 +1,137 @@
+#include "ladder/attenuator_design.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "design/number_format.h"
+
+namespace attenuator {
+namespace {
+
+// A value as the report prints it, without the field padding.
+std::string printed(double value) {
+    char text[FIXED_TEXT_MAX];
+    const std::string field(text, format_fixed_8_4(value, text));
+    return field.substr(field.find_first_not_of(' '));
+}
+
+AttenuatorDesign entered(double source_load, double wiper_load, double step_db,
+                         std::int16_t step_count) {
+    AttenuatorDesign record{};
+    record.source_load = source_load;
+    record.wiper_load = wiper_load;
+    record.step_db = step_db;
+    record.step_count = step_count;
+    record.r_out_max = 0.0;
+    record.r_out_min = 1000.0;
+    return record;
+}
+
+AttenuatorDesign computed(double source_load, double wiper_load, double step_db,
+                          std::int16_t step_count) {
+    AttenuatorDesign record = entered(source_load, wiper_load, step_db, step_count);
+    for (std::int16_t n = 2; n <= step_count; ++n) {
+        compute_step(record, n);
+    }
+    compute_output_extremes(record);
+    return record;
+}
+
+// r1 || r2 of step n as the extremes search sees it.
+double unloaded_output(const AttenuatorDesign& record, std::int16_t n) {
+    AttenuatorDesign upto = record;
+    upto.step_count = n;
+    upto.r_out_max = 0.0;
+    upto.r_out_min = 1000.0;
+    compute_output_extremes(upto);
+    return upto.r_out;
+}
+
+TEST(Ladder, FiveStepExample) {
+    AttenuatorDesign record = entered(10, 100, 3, 5);
+    struct Row {
+        const char *r1, *r2, *r1_difference, *r_out;
+    };
+    const std::vector<Row> rows = {
+        {"2.9205", "7.6188", "2.9205", "2.1112"},
+        {"4.9881", "5.2763", "2.0676", "2.5641"},
+        {"6.4519", "3.6787", "1.4637", "2.3428"},
+        {"7.4881", "2.5766", "1.0362", "1.9170"},
+    };
+    for (std::int16_t n = 2; n <= 5; ++n) {
+        compute_step(record, n);
+        const Row& row = rows[static_cast<std::size_t>(n - 2)];
+        EXPECT_EQ(printed(record.r1[n]), row.r1) << "step " << n;
+        EXPECT_EQ(printed(record.r2[n]), row.r2) << "step " << n;
+        EXPECT_EQ(printed(record.r1[n] - record.r1[n - 1]), row.r1_difference) << "step " << n;
+        EXPECT_EQ(printed(unloaded_output(record, n)), row.r_out) << "step " << n;
+    }
+    EXPECT_EQ(record.r1[1], 0.0);
+    compute_output_extremes(record);
+    EXPECT_EQ(printed(record.r_out), "1.9170");
+    EXPECT_EQ(printed(record.r_out_max), "2.5000");
+    EXPECT_EQ(printed(record.r_out_min), "1.8809");
+    EXPECT_EQ(printed(record.r_out_max - record.r_out_min), "0.6191");
+}
+
+TEST(Ladder, OneStepLeavesTheStartingValuesInParallelWithTheWiper) {
+    const AttenuatorDesign record = computed(10, 100, 3, 1);
+    EXPECT_EQ(record.r_out_max, 0.0);
+    EXPECT_EQ(printed(record.r_out_min), "90.9091");
+    EXPECT_EQ(printed(record.r_out_max - record.r_out_min), "-90.9091");
+}
+
+TEST(Ladder, SixtyFourSteps) {
+    const AttenuatorDesign record = computed(10, 100, 1, MAX_STEPS);
+    EXPECT_EQ(printed(63 * record.step_db), "63.0000");
+    EXPECT_EQ(printed(record.r1[64]), "9.9929");
+    EXPECT_EQ(printed(record.r2[64]), "0.0071");
+    EXPECT_EQ(printed(record.r1[64] - record.r1[63]), "0.0009");
+    EXPECT_EQ(printed(record.r_out_max), "2.5000");
+    EXPECT_EQ(printed(record.r_out_min), "0.0071");
+    EXPECT_EQ(printed(record.r_out_max - record.r_out_min), "2.4929");
+}
+
+TEST(Ladder, WiperLoadBelowTheStepGivesNegativeResults) {
+    const AttenuatorDesign record = computed(10, 1, 3, 2);
+    EXPECT_EQ(printed(record.r2[2]), "-1.1645");
+    EXPECT_EQ(printed(record.r_out), "-1.9367");
+    EXPECT_EQ(printed(record.r_out_max), "0.0000");
+    EXPECT_EQ(printed(record.r_out_min), "2.0676");
+    EXPECT_EQ(printed(record.r_out_max - record.r_out_min), "-2.0676");
+}
+
+TEST(Ladder, TenDecibelStepsOnAOneKiloOhmWiper) {
+    AttenuatorDesign record = entered(10, 1, 10, 2);
+    compute_step(record, 2);
+    EXPECT_EQ(printed(record.r1[2]), "6.8377");
+    EXPECT_EQ(printed(record.r2[2]), "-1.4625");
+}
+
+TEST(Ladder, StepsDoNotDependOnEachOther) {
+    AttenuatorDesign in_order = entered(4.7, 22, 2.5, 10);
+    AttenuatorDesign reversed = in_order;
+    for (std::int16_t n = 2; n <= 10; ++n) {
+        compute_step(in_order, n);
+        compute_step(reversed, static_cast<std::int16_t>(12 - n));
+    }
+    for (int n = 2; n <= 10; ++n) {
+        EXPECT_EQ(in_order.r1[n], reversed.r1[n]);
+        EXPECT_EQ(in_order.r2[n], reversed.r2[n]);
+        // The source sees the same load on every step: r1 + (r2 || wiper) = source load.
+        const double loaded = (in_order.r2[n] * 22) / (in_order.r2[n] + 22);
+        EXPECT_NEAR(in_order.r1[n] + loaded, 4.7, 1e-12);
+    }
+}
+
+TEST(Ladder, TheProgramRecordStartsAtZero) {
+    EXPECT_EQ(design.source_load, 0.0);
+    EXPECT_EQ(design.step_count, 0);
+    EXPECT_EQ(design.r1[1], 0.0);
+    EXPECT_EQ(design.r_out_min, 0.0);
+}
+
+}  // namespace
+}  // namespace attenuator
