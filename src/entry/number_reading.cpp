@@ -17,7 +17,9 @@ bool is_blank(char c) noexcept {
     return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 // Skips the white space and reads an optional sign; returns true for a minus sign.
 bool read_sign(const char*& cursor) noexcept {

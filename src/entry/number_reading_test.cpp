@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,9 @@ TEST(ParseReal, ReadsTheGrammarAndItsLimits) {
         {"nan", 0.0},
         {"e5", 0.0},
         {".e5", 0.0},
-        {"\xa0" "5", 0.0},  // no byte above 127 is white space
+        {"\xa0"
+         "5",
+         0.0},  // no byte above 127 is white space
         // White space is exactly the six characters.
         {"   4.7", 4.7},
         {"\t\n\v\f\r 3", 3.0},
@@ -101,6 +104,16 @@ TEST(ParseReal, ReadsTheGrammarAndItsLimits) {
     }
 }
 
+TEST(ParseReal, RaisesNoTrappedFloatingPointException) {
+    // The reader runs with invalid operation, division by zero and overflow trapping.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (const char* text : {"1e307", "1e999", "-1e99999", "1.7976931348623159e308", "9.99e306",
+                             "1e-306", "1e-307", "1e-99999", "0e999", "-"}) {
+        parse_real(text);
+        EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) << text;
+    }
+}
+
 TEST(ParseLong, ReadsTheGrammarAndSaturates) {
     constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
@@ -144,7 +157,8 @@ TEST(ParseLong, ReadsTheGrammarAndSaturates) {
     for (const auto& c : cases) {
         const std::int32_t value = parse_long(c.text);
         EXPECT_EQ(value, c.expected) << "text \"" << c.text << "\"";
-        EXPECT_EQ(step_count_accepted(value), c.accepted_as_step_count) << "text \"" << c.text << "\"";
+        EXPECT_EQ(step_count_accepted(value), c.accepted_as_step_count)
+            << "text \"" << c.text << "\"";
     }
 }
 

@@ -15,8 +15,12 @@ inline constexpr double STEP_DB_BOUND = 20.0;       // dB per step
 constexpr bool resistance_accepted(double value) {
     return value > 0.0 && value < RESISTANCE_BOUND;
 }
-constexpr bool step_db_accepted(double value) { return value > 0.0 && value < STEP_DB_BOUND; }
+constexpr bool step_db_accepted(double value) {
+    return value > 0.0 && value < STEP_DB_BOUND;
+}
 // Checked on the full value read, so no count outside 1 ... MAX_STEPS passes.
-constexpr bool step_count_accepted(std::int32_t value) { return value >= 1 && value <= MAX_STEPS; }
+constexpr bool step_count_accepted(std::int32_t value) {
+    return value >= 1 && value <= MAX_STEPS;
+}
 
 }  // namespace attenuator

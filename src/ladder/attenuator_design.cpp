@@ -9,7 +9,9 @@ AttenuatorDesign design{};
 namespace {
 
 // a || b, evaluated as the product divided by the sum.
-double parallel(double a, double b) { return (a * b) / (a + b); }
+double parallel(double a, double b) {
+    return (a * b) / (a + b);
+}
 
 }  // namespace
 

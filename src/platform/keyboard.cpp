@@ -1,0 +1,170 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/line_editor.h"
+#include "platform/terminal.h"
+
+namespace attenuator::platform {
+namespace {
+
+constexpr int WAIT_FOREVER = -1;
+
+// Standard input, read ahead in blocks: nothing else in the program reads it.
+class InputBytes {
+  public:
+    // The next byte; INPUT_IDLE when timeout_ms passes without one; INPUT_END at end of
+    // file or on a read error (a terminal that has gone away).
+    int next(int timeout_ms) {
+        if (position_ == size_) {
+            if (ended_ || !fill(timeout_ms)) {
+                return ended_ ? INPUT_END : INPUT_IDLE;
+            }
+        }
+        return static_cast<unsigned char>(buffer_[position_++]);
+    }
+
+  private:
+    bool fill(int timeout_ms) {
+        if (timeout_ms != WAIT_FOREVER) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            int ready;
+            do {
+                ready = ::poll(&input, 1, timeout_ms);
+            } while (ready < 0 && errno == EINTR);
+            if (ready == 0) {
+                return false;
+            }
+        }
+        ssize_t got;
+        do {
+            got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            ended_ = true;
+            return false;
+        }
+        position_ = 0;
+        size_ = static_cast<std::size_t>(got);
+        return true;
+    }
+
+    char buffer_[512];
+    std::size_t position_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+};
+
+InputBytes input;
+
+class TerminalEcho final : public EchoSink {
+  public:
+    void echo(std::string_view bytes) override { write_terminal(bytes); }
+};
+
+// The next line of a pipe or a file: its first capacity characters go to text, the rest
+// of the line is dropped. False at end of input with nothing read.
+bool read_plain_line(char* text, std::size_t capacity, std::size_t& count) {
+    count = 0;
+    bool any = false;
+    for (;;) {
+        const int byte = input.next(WAIT_FOREVER);
+        if (byte == INPUT_END) {
+            return any;
+        }
+        any = true;
+        if (byte == '\n') {
+            return true;
+        }
+        if (count < capacity) {
+            text[count++] = static_cast<char>(byte);
+        }
+    }
+}
+
+// The terminal waits for the user: make sure all that was written is visible first.
+void prepare_terminal_read() {
+    flush_output();
+}
+
+bool read_terminal_line(char* text, std::size_t capacity, std::size_t& count) {
+    prepare_terminal_read();
+    erase_to_end_of_line();
+    TerminalEcho echo;
+    LineEditor editor(capacity, echo, control_keys());
+    RawMode raw;
+    for (;;) {
+        const int event = input.next(editor.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER);
+        switch (editor.feed(event)) {
+            case LineEditor::Step::more:
+                break;
+            case LineEditor::Step::line_ended:
+                count = editor.count();
+                std::memcpy(text, editor.text(), count);
+                return true;
+            case LineEditor::Step::end_of_input:
+                return false;
+            case LineEditor::Step::interrupt:
+                deliver_interrupt();
+                break;
+            case LineEditor::Step::quit:
+                deliver_quit();
+                break;
+            case LineEditor::Step::suspend:
+                deliver_suspend();
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+bool buffered_keyboard_input(unsigned char* buffer) {
+    const std::size_t capacity = buffer[0] > 0 ? buffer[0] - 1u : 0u;
+    char* text = reinterpret_cast<char*>(buffer + 2);
+    std::size_t count = 0;
+    const bool got_line = input_is_terminal() ? read_terminal_line(text, capacity, count)
+                                              : read_plain_line(text, capacity, count);
+    if (!got_line) {
+        return false;
+    }
+    buffer[1] = static_cast<unsigned char>(count);
+    text[count] = '\r';
+    return true;
+}
+
+int direct_console_input() {
+    if (!input_is_terminal()) {
+        char first = '\r';
+        std::size_t count = 0;
+        read_plain_line(&first, 1, count);
+        return count == 1 ? static_cast<unsigned char>(first) : '\r';
+    }
+    prepare_terminal_read();
+    KeyDecoder decoder;
+    RawMode raw;
+    for (;;) {
+        const int key =
+            decoder.feed(input.next(decoder.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER));
+        if (key >= 0) {
+            return key;
+        }
+    }
+}
+
+void echo_key(int code) {
+    if (!input_is_terminal()) {
+        return;
+    }
+    char bytes[KEY_ECHO_MAX];
+    write_terminal(std::string_view(bytes, key_echo(code, terminal_column(), bytes)));
+}
+
+}  // namespace attenuator::platform
