@@ -44,6 +44,9 @@ class PrinterChannel final : public TextSink {
     Outcome close();
 
   private:
+    // Writes the buffer to lp and empties it; a failed write only sets write_failed_.
+    void pass_on();
+
     // Implementation state, owned by printer_channel.cpp.
     int pipe_fd_ = -1;
     pid_t child_ = -1;
