@@ -1,0 +1,227 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+extern char** environ;
+
+namespace attenuator::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::runtime_error system_error(const std::string& what) {
+    return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::vector<std::string> child_environment(const ProgramRun& run) {
+    std::vector<std::pair<std::string, std::string>> settings = run.environment;
+    if (run.path) {
+        settings.emplace_back("PATH", *run.path);
+    }
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(
+            settings.begin(), settings.end(),
+            [&](const auto& variable) { return text.substr(0, text.find('=')) == variable.first; });
+        if (!replaced) {
+            result.emplace_back(text);
+        }
+    }
+    for (const auto& [name, value] : settings) {
+        result.push_back(name + "=" + value);
+    }
+    return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (auto& text : strings) {
+        result.push_back(text.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+// The pipes of one run, closed on every way out.
+struct Pipes {
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int error[2] = {-1, -1};
+    int pidfd = -1;
+
+    Pipes() {
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 ||
+            ::pipe2(error, O_CLOEXEC) != 0) {
+            const auto failure = system_error("pipe");
+            close_all();
+            throw failure;
+        }
+    }
+    ~Pipes() { close_all(); }
+    Pipes(const Pipes&) = delete;
+    Pipes& operator=(const Pipes&) = delete;
+
+    static void close_one(int& fd) {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    void close_all() {
+        for (int* fd :
+             {&input[0], &input[1], &output[0], &output[1], &error[0], &error[1], &pidfd}) {
+            close_one(*fd);
+        }
+    }
+};
+
+bool read_into(int& fd, std::string& text) {
+    char buffer[65536];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return true;
+    }
+    Pipes::close_one(fd);
+    return false;
+}
+
+}  // namespace
+
+std::optional<int> ProgramResult::exit_code() const {
+    if (timed_out || !WIFEXITED(wait_status)) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(wait_status);
+}
+
+std::optional<int> ProgramResult::signal() const {
+    if (timed_out || !WIFSIGNALED(wait_status)) {
+        return std::nullopt;
+    }
+    return WTERMSIG(wait_status);
+}
+
+ProgramResult run_program(const ProgramRun& run) {
+    if (run.argv.empty()) {
+        throw std::invalid_argument("run_program needs a program to run");
+    }
+    Pipes pipes;
+    std::vector<std::string> arguments = run.argv;
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<std::string> environment = child_environment(run);
+    std::vector<char*> envp = pointers(environment);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw system_error("fork");
+    }
+    if (pid == 0) {
+        // Its own process group, so a timeout ends whatever the program started too.
+        ::setpgid(0, 0);
+        ::dup2(pipes.input[0], STDIN_FILENO);
+        ::dup2(pipes.output[1], STDOUT_FILENO);
+        ::dup2(pipes.error[1], STDERR_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+            ::signal(signal_number, SIG_DFL);
+        }
+        environ = envp.data();
+        ::execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    Pipes::close_one(pipes.input[0]);
+    Pipes::close_one(pipes.output[1]);
+    Pipes::close_one(pipes.error[1]);
+    pipes.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pipes.pidfd < 0) {
+        const auto failure = system_error("pidfd_open");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        throw failure;
+    }
+    ::fcntl(pipes.input[1], F_SETFL, O_NONBLOCK);
+
+    // A program that stops reading early must not kill this process with SIGPIPE.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+
+    ProgramResult result;
+    std::size_t written = 0;
+    bool reaped = false;
+    if (run.input.empty()) {
+        Pipes::close_one(pipes.input[1]);
+    }
+    const auto deadline = Clock::now() + run.timeout;
+    while (!reaped || pipes.output[0] >= 0 || pipes.error[0] >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            result.timed_out = true;
+            break;
+        }
+        pollfd watch[4] = {{pipes.input[1], POLLOUT, 0},
+                           {pipes.output[0], POLLIN, 0},
+                           {pipes.error[0], POLLIN, 0},
+                           {reaped ? -1 : pipes.pidfd, POLLIN, 0}};
+        if (::poll(watch, 4, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            break;
+        }
+        if (watch[0].revents != 0) {
+            const ssize_t sent =
+                ::write(pipes.input[1], run.input.data() + written, run.input.size() - written);
+            if (sent > 0) {
+                written += static_cast<std::size_t>(sent);
+            }
+            if ((sent < 0 && errno != EAGAIN && errno != EINTR) || written == run.input.size()) {
+                Pipes::close_one(pipes.input[1]);
+            }
+        }
+        if (watch[1].revents != 0) {
+            read_into(pipes.output[0], result.out);
+        }
+        if (watch[2].revents != 0) {
+            read_into(pipes.error[0], result.err);
+        }
+        if (watch[3].revents != 0 && ::waitpid(pid, &result.wait_status, WNOHANG) == pid) {
+            reaped = true;
+        }
+    }
+    if (!reaped) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &result.wait_status, 0);
+    } else if (result.timed_out) {
+        ::kill(-pid, SIGKILL);
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    return result;
+}
+
+ProgramResult run_program(std::vector<std::string> argv, std::string input) {
+    ProgramRun run;
+    run.argv = std::move(argv);
+    run.input = std::move(input);
+    return run_program(run);
+}
+
+}  // namespace attenuator::testing
