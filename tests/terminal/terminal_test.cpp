@@ -1,0 +1,542 @@
+// The program on a pseudo-terminal, as a user at a terminal sees it: every check reads the
+// screen that a real terminal emulator shows, cell by cell, or the terminal's settings.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace attenuator::testing {
+namespace {
+
+// Exit statuses the program promises.
+constexpr int EXIT_SUCCESS_STATUS = 0;
+constexpr int EXIT_INPUT_ENDED = 1;
+
+constexpr std::string_view BANNER_TITLE = "Constant source load log attenuator";
+constexpr std::string_view BANNER_CREDIT =
+    "Resistor values for a stepped volume control that loads its source equally";
+constexpr std::string_view SOURCE_PROMPT = "Enter source loading resistance in kOhm      :  ";
+constexpr std::string_view WIPER_PROMPT = "Enter attenuator wiper load resistance in kOhm  :  ";
+constexpr std::string_view STEP_PROMPT = "Enter attenuation per step in dB          :  ";
+constexpr std::string_view COUNT_PROMPT = "Enter number of attenuator steps (max 64) :  ";
+constexpr std::string_view HARDCOPY_QUESTION = "Hardcopy output (y/n) ? ";
+constexpr std::string_view ANOTHER_RUN_QUESTION = "Another run (y/n) ? ";
+
+// Where things stand on a fresh 100x60 screen: the banner starts with a line feed, and each
+// accepted real value is followed by an empty line.
+constexpr int FIRST_PROMPT_ROW = 4;
+constexpr int PROMPT_SPACING = 2;
+constexpr int REPORT_TITLE_ROW = 13;  // after the count's row, a form feed and two line feeds
+constexpr int HARDCOPY_ROW_OF_FIVE_STEPS = 32;
+
+const std::vector<std::string> FIVE_STEP_ANSWERS = {"10", "100", "3", "5"};
+
+// The report of the 5-step example from its title to the hardcopy question, as the screen
+// shows it (trailing blanks are not visible on a screen).
+const std::vector<std::string> FIVE_STEP_SCREEN = {
+    "Constant source load attenuator",
+    "",
+    "Source load =                 10.0000 kOhm",
+    "Attenuator load resistance = 100.0000 kOhm",
+    "Attenuation per step =         3.0000 dB",
+    "Number of steps =              5",
+    "",
+    "",
+    "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)",
+    "",
+    " 2          3.0000          2.9205         7.6188         2.9205",
+    " 3          6.0000          4.9881         5.2763         2.0676",
+    " 4          9.0000          6.4519         3.6787         1.4637",
+    " 5         12.0000          7.4881         2.5766         1.0362",
+    "",
+    "Max attenuator output resistance =   2.5000 kOhm",
+    "Min attenuator output resistance =   1.8809 kOhm",
+    "Delta att output resistance      =   0.6191 kOhm",
+    "",
+    "Hardcopy output (y/n) ?",
+};
+
+std::string trimmed(std::string_view text) {
+    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
+}
+
+int width(std::string_view text) {
+    return static_cast<int>(text.size());
+}
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+    char buffer[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    return buffer;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+PtyOptions attenuator_options() {
+    PtyOptions options;
+    options.argv = {ATTENUATOR_BINARY};
+    return options;
+}
+
+std::string status_text(int status) {
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
+::testing::AssertionResult exited_with(PtySession& session, int expected) {
+    const auto status = session.wait_exit();
+    if (!status) {
+        return ::testing::AssertionFailure() << "the program did not end; screen:\n"
+                                             << session.screen_text();
+    }
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != expected) {
+        return ::testing::AssertionFailure() << "expected exit status " << expected << ", got "
+                                             << status_text(*status) << "; screen:\n"
+                                             << session.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult killed_by(PtySession& session, int signal_number) {
+    const auto status = session.wait_exit();
+    if (!status) {
+        return ::testing::AssertionFailure() << "the program did not end; screen:\n"
+                                             << session.screen_text();
+    }
+    if (!WIFSIGNALED(*status) || WTERMSIG(*status) != signal_number) {
+        return ::testing::AssertionFailure()
+               << "expected death by signal " << signal_number << ", got " << status_text(*status);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult settings_restored(const PtySession& session) {
+    const std::string difference =
+        settings_difference(session.settings_before_start(), session.terminal_settings());
+    if (!difference.empty()) {
+        return ::testing::AssertionFailure() << "terminal settings not restored: " << difference;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Waits until the text stands alone on the row with the cursor right behind it (trailing
+// blanks included) and the program reads keys: only then is it safe to type.
+::testing::AssertionResult waits_at(PtySession& session, int row, std::string_view text) {
+    const CursorPosition behind{row, width(text)};
+    const bool waiting = session.wait_for([&] {
+        return session.row(row) == trimmed(text) && session.cursor() == behind &&
+               session.reads_keys();
+    });
+    if (!waiting) {
+        return ::testing::AssertionFailure()
+               << "no \"" << text << "\" waiting on row " << row << " (cursor at "
+               << session.cursor().row << "," << session.cursor().column << "); screen:\n"
+               << session.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult row_shows(PtySession& session, int row, const std::string& text) {
+    if (!session.wait_for([&] { return session.row(row) == text; })) {
+        return ::testing::AssertionFailure() << "row " << row << " shows \"" << session.row(row)
+                                             << "\", expected \"" << text << "\"; screen:\n"
+                                             << session.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string_view entry_prompt(std::size_t index) {
+    constexpr std::string_view prompts[] = {SOURCE_PROMPT, WIPER_PROMPT, STEP_PROMPT, COUNT_PROMPT};
+    return prompts[index];
+}
+
+// Answers the entries one after the other, from the entry numbered first_entry (0 for the
+// source load) on, in the run whose first prompt stands on first_row.
+::testing::AssertionResult enter_all(PtySession& session, const std::vector<std::string>& answers,
+                                     int first_row = FIRST_PROMPT_ROW,
+                                     std::size_t first_entry = 0) {
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        const std::size_t entry = first_entry + index;
+        const int row = first_row + PROMPT_SPACING * static_cast<int>(entry);
+        if (auto waiting = waits_at(session, row, entry_prompt(entry)); !waiting) {
+            return waiting;
+        }
+        session.send(answers[index] + "\r");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Types the 5-step example's answers and waits for the hardcopy question.
+::testing::AssertionResult at_hardcopy_question_of_five_steps(PtySession& session) {
+    if (auto entered = enter_all(session, FIVE_STEP_ANSWERS); !entered) {
+        return entered;
+    }
+    return waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS, HARDCOPY_QUESTION);
+}
+
+TEST(TerminalDialogue, FiveStepExampleShowsAnswersAndReportRowByRow) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(at_hardcopy_question_of_five_steps(session));
+
+    EXPECT_EQ(session.row(0), "");
+    EXPECT_EQ(session.row(1), BANNER_TITLE);
+    EXPECT_EQ(session.row(2), BANNER_CREDIT);
+    EXPECT_EQ(session.row(3), "");
+    for (std::size_t index = 0; index < FIVE_STEP_ANSWERS.size(); ++index) {
+        const int row = FIRST_PROMPT_ROW + PROMPT_SPACING * static_cast<int>(index);
+        EXPECT_EQ(session.row(row), std::string(entry_prompt(index)) + FIVE_STEP_ANSWERS[index]);
+        if (index + 1 < FIVE_STEP_ANSWERS.size()) {
+            EXPECT_EQ(session.row(row + 1), "");
+        }
+    }
+    EXPECT_EQ(session.row(REPORT_TITLE_ROW - 2), "");
+    EXPECT_EQ(session.row(REPORT_TITLE_ROW - 1), "");
+    for (std::size_t index = 0; index < FIVE_STEP_SCREEN.size(); ++index) {
+        EXPECT_EQ(session.row(REPORT_TITLE_ROW + static_cast<int>(index)), FIVE_STEP_SCREEN[index])
+            << "report line " << index;
+    }
+
+    session.send("n");
+    ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS + 1, ANOTHER_RUN_QUESTION));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS), std::string(HARDCOPY_QUESTION) + "n");
+    session.send("n");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS + 1), std::string(ANOTHER_RUN_QUESTION) + "n");
+    EXPECT_EQ(session.bell_count(), 0);
+    EXPECT_TRUE(settings_restored(session));
+}
+
+TEST(TerminalEntry, RefusedLongerEntryLeavesNothingBehindItsReplacement) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    session.send("1000");
+    ASSERT_TRUE(row_shows(session, FIRST_PROMPT_ROW, std::string(SOURCE_PROMPT) + "1000"));
+    session.send("\r");
+    // Refused: the same prompt again on the same row, the old answer erased.
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    EXPECT_EQ(session.row(FIRST_PROMPT_ROW + 1), "");
+    session.send("5\r");
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW + PROMPT_SPACING, WIPER_PROMPT));
+    EXPECT_EQ(session.row(FIRST_PROMPT_ROW), std::string(SOURCE_PROMPT) + "5");
+    EXPECT_EQ(session.row(FIRST_PROMPT_ROW + 1), "");
+}
+
+TEST(TerminalEntry, EighteenthCharacterIsRefusedWithTheBell) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    const std::string seventeen = "00000000000000001";  // the value 1
+    session.send(seventeen + "2");
+    ASSERT_TRUE(session.wait_for([&] { return session.bell_count() > 0; }))
+        << session.screen_text();
+    ASSERT_TRUE(row_shows(session, FIRST_PROMPT_ROW, std::string(SOURCE_PROMPT) + seventeen));
+    EXPECT_EQ(session.cursor(), (CursorPosition{FIRST_PROMPT_ROW, width(SOURCE_PROMPT) + 17}));
+    session.send("\r");
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW + PROMPT_SPACING, WIPER_PROMPT));
+    EXPECT_EQ(session.row(FIRST_PROMPT_ROW), std::string(SOURCE_PROMPT) + seventeen);
+    EXPECT_EQ(session.bell_count(), 1);
+}
+
+class TerminalBackspace : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TerminalBackspace, ErasesTheLastCharacterOnScreenAndInTheAnswer) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    session.send("12");
+    ASSERT_TRUE(row_shows(session, FIRST_PROMPT_ROW, std::string(SOURCE_PROMPT) + "12"));
+    session.send(GetParam());
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, std::string(SOURCE_PROMPT) + "1"));
+    session.send("0");
+    ASSERT_TRUE(row_shows(session, FIRST_PROMPT_ROW, std::string(SOURCE_PROMPT) + "10"));
+    session.send("\r");
+    // The answer the program took is the one shown: the report says so.
+    ASSERT_TRUE(enter_all(session, {"100", "3", "5"}, FIRST_PROMPT_ROW, 1));
+    ASSERT_TRUE(row_shows(session, REPORT_TITLE_ROW + 2, FIVE_STEP_SCREEN[2]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalBackspace,
+                         ::testing::Values(std::string("\x7f"), std::string("\b")),
+                         [](const auto& param_info) {
+                             return param_info.param == "\b" ? "BS" : "DEL";
+                         });
+
+// A key at the "Another run" question, and what the program echoes for it.
+struct QuestionKey {
+    std::string key;
+    std::string echo;
+    std::string name;
+};
+
+void PrintTo(const QuestionKey& key, std::ostream* out) {
+    *out << key.name;
+}
+
+class TerminalAnotherRunNo : public ::testing::TestWithParam<QuestionKey> {};
+
+TEST_P(TerminalAnotherRunNo, EndsTheProgramNormally) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(at_hardcopy_question_of_five_steps(session));
+    session.send("n");
+    ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS + 1, ANOTHER_RUN_QUESTION));
+    session.send(GetParam().key);
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS + 1),
+              std::string(ANOTHER_RUN_QUESTION) + GetParam().echo);
+    EXPECT_TRUE(settings_restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalAnotherRunNo,
+                         ::testing::Values(QuestionKey{"n", "n", "n"}, QuestionKey{"N", "N", "N"},
+                                           QuestionKey{"x", "x", "x"},
+                                           QuestionKey{"\x03", "^C", "CtrlC"}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+class TerminalAnotherRunYes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TerminalAnotherRunYes, StartsANewRunWithTheBanner) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(at_hardcopy_question_of_five_steps(session));
+    session.send("n");
+    const int question_row = HARDCOPY_ROW_OF_FIVE_STEPS + 1;
+    ASSERT_TRUE(waits_at(session, question_row, ANOTHER_RUN_QUESTION));
+    session.send(GetParam());
+    const int second_run_row = question_row + 4;
+    ASSERT_TRUE(waits_at(session, second_run_row, SOURCE_PROMPT));
+    EXPECT_EQ(session.row(question_row), std::string(ANOTHER_RUN_QUESTION) + GetParam());
+    EXPECT_EQ(session.row(question_row + 1), BANNER_TITLE);
+    EXPECT_EQ(session.row(question_row + 2), BANNER_CREDIT);
+    EXPECT_EQ(session.row(question_row + 3), "");
+
+    // A one-step design the second time: no rows, and the summary of an empty ladder.
+    ASSERT_TRUE(enter_all(session, {"10", "100", "3", "1"}, second_run_row));
+    // Lines of the whole session (scrolled off or not) that start with the question.
+    auto count = [&](std::string_view question) {
+        const auto lines = session.transcript();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(trimmed(question));
+        });
+    };
+    ASSERT_TRUE(session.wait_for([&] {
+        return count(HARDCOPY_QUESTION) == 2 && session.reads_keys();
+    })) << session.screen_text();
+    const auto lines = session.transcript();
+    const auto step_header = std::find(lines.rbegin(), lines.rend(), FIVE_STEP_SCREEN[8]);
+    ASSERT_NE(step_header, lines.rend());
+    const std::vector<std::string> expected_tail = {
+        FIVE_STEP_SCREEN[8],
+        "",
+        "",
+        "Max attenuator output resistance =   0.0000 kOhm",
+        "Min attenuator output resistance =  90.9091 kOhm",
+        "Delta att output resistance      = -90.9091 kOhm",
+        "",
+        trimmed(HARDCOPY_QUESTION),
+    };
+    const auto first = step_header.base() - 1;
+    const auto available = std::min<std::ptrdiff_t>(
+        lines.end() - first, static_cast<std::ptrdiff_t>(expected_tail.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + available), expected_tail);
+
+    session.send("n");
+    ASSERT_TRUE(session.wait_for([&] {
+        return count(ANOTHER_RUN_QUESTION) == 2 && session.reads_keys();
+    })) << session.screen_text();
+    session.send("n");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+    EXPECT_TRUE(settings_restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalAnotherRunYes,
+                         ::testing::Values(std::string("y"), std::string("Y")),
+                         [](const auto& param_info) { return param_info.param; });
+
+TEST(TerminalQuestions, CtrlCAtTheHardcopyQuestionIsANo) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(at_hardcopy_question_of_five_steps(session));
+    session.send("\x03");
+    ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS + 1, ANOTHER_RUN_QUESTION));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS), std::string(HARDCOPY_QUESTION) + "^C");
+    EXPECT_TRUE(session.running());
+    session.send("n");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+}
+
+TEST(TerminalQuestions, CursorKeyIsOneSilentNoAndLeavesNothingForTheNextQuestion) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(at_hardcopy_question_of_five_steps(session));
+    session.send("\x1b[A");
+    ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS + 1, ANOTHER_RUN_QUESTION));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS), trimmed(HARDCOPY_QUESTION));
+    // Were any of the sequence's bytes left over, this question would have taken one of
+    // them as its answer and the program would be ending now.
+    EXPECT_TRUE(session.running());
+    session.send("n");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS + 1), std::string(ANOTHER_RUN_QUESTION) + "n");
+}
+
+TEST(TerminalInterrupt, CtrlCDuringAnEntryEndsTheProgramBySigintAndRestoresTheTerminal) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(enter_all(session, {"10", "100"}));
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW + 2 * PROMPT_SPACING, STEP_PROMPT));
+    session.send("12");
+    ASSERT_TRUE(
+        row_shows(session, FIRST_PROMPT_ROW + 2 * PROMPT_SPACING, std::string(STEP_PROMPT) + "12"));
+    session.send("\x03");
+    ASSERT_TRUE(killed_by(session, SIGINT));
+    EXPECT_TRUE(settings_restored(session));
+}
+
+TEST(TerminalInterrupt, CtrlCIsIgnoredWhenTheProgramStartsWithSigintIgnored) {
+    PtyOptions options = attenuator_options();
+    options.ignore_sigint = true;
+    PtySession session(options);
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    session.send("\x03");
+    session.send("10\r");
+    // Had Ctrl-C been taken as a character, the entry would read no number and be refused.
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW + PROMPT_SPACING, WIPER_PROMPT));
+    EXPECT_EQ(session.row(FIRST_PROMPT_ROW), std::string(SOURCE_PROMPT) + "10");
+    ASSERT_TRUE(enter_all(session, {"100", "3", "5"}, FIRST_PROMPT_ROW, 1));
+    ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS, HARDCOPY_QUESTION));
+    session.send("n");
+    ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS + 1, ANOTHER_RUN_QUESTION));
+    session.send("n");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+    EXPECT_TRUE(settings_restored(session));
+}
+
+TEST(TerminalEndOfInput, CtrlDOnAnEmptyEntryEndsWithStatusOneAndAMessage) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    session.send("\x04");
+    ASSERT_TRUE(exited_with(session, EXIT_INPUT_ENDED));
+    EXPECT_TRUE(settings_restored(session));
+    // The message is one line of text on the terminal (standard error), after the prompt.
+    std::vector<std::string> message_lines;
+    const std::string prompt_row = session.row(FIRST_PROMPT_ROW);
+    if (prompt_row.size() > SOURCE_PROMPT.size()) {
+        message_lines.push_back(prompt_row.substr(SOURCE_PROMPT.size()));
+    }
+    for (int row = FIRST_PROMPT_ROW + 1; row < session.rows(); ++row) {
+        if (!session.row(row).empty()) {
+            message_lines.push_back(session.row(row));
+        }
+    }
+    EXPECT_EQ(message_lines.size(), 1u) << session.screen_text();
+}
+
+class TerminalSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, WhileAnEntryWaitsEndsTheProgramAndRestoresTheTerminal) {
+    PtySession session(attenuator_options());
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    session.send("4");
+    ASSERT_TRUE(row_shows(session, FIRST_PROMPT_ROW, std::string(SOURCE_PROMPT) + "4"));
+    ASSERT_EQ(::kill(session.pid(), GetParam()), 0);
+    ASSERT_TRUE(killed_by(session, GetParam()));
+    EXPECT_TRUE(settings_restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, TerminalSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& param_info) {
+                             return std::string(sigabbrev_np(param_info.param));
+                         });
+
+// The bytes the 5-step dialogue writes to standard output when that is not the terminal:
+// the prompts with their line breaks and the report, answers and key echoes excluded.
+std::string five_step_transcript() {
+    std::string text;
+    for (std::string_view piece : std::initializer_list<std::string_view>{
+             "\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n", SOURCE_PROMPT, "\n\n", WIPER_PROMPT,
+             "\n\n", STEP_PROMPT, "\n\n", COUNT_PROMPT}) {
+        text += piece;
+    }
+    text += "\f\n\nConstant source load attenuator\n\n";
+    text += printed("Source load =                %8.4f kOhm", 10.0);
+    text += printed("\nAttenuator load resistance = %8.4f kOhm", 100.0);
+    text += printed("\nAttenuation per step =       %8.4f dB ", 3.0);
+    text += printed("\nNumber of steps =             %2d\n\n\n", 5);
+    text += "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n";
+    struct Row {
+        int step;
+        double r1, r2, difference;
+    };
+    for (const Row& row : {Row{2, 2.9205, 7.6188, 2.9205}, Row{3, 4.9881, 5.2763, 2.0676},
+                           Row{4, 6.4519, 3.6787, 1.4637}, Row{5, 7.4881, 2.5766, 1.0362}}) {
+        text += printed("\n%2d        %8.4f        %8.4f       %8.4f       %8.4f", row.step,
+                        (row.step - 1) * 3.0, row.r1, row.r2, row.difference);
+    }
+    text += printed("\n\nMax attenuator output resistance = %8.4f kOhm", 2.5);
+    text += printed("\nMin attenuator output resistance = %8.4f kOhm", 1.8809);
+    text += printed("\nDelta att output resistance      = %8.4f kOhm", 0.6191);
+    text += "\n\n";
+    text += HARDCOPY_QUESTION;
+    text += "\n";
+    text += ANOTHER_RUN_QUESTION;
+    return text;
+}
+
+TEST(TerminalRedirectedOutput, KeysEchoOnTheTerminalWhileTheFileGetsPromptsAndReport) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("terminal_test_" + std::to_string(::getpid()) + ".out");
+    const std::string expected = five_step_transcript();
+    PtyOptions options = attenuator_options();
+    options.stdout_path = path.string();
+    {
+        PtySession session(options);
+        // The program waits for a key once its file holds everything up to the question.
+        auto waits_after = [&](std::string_view last) {
+            const std::string upto = expected.substr(0, expected.find(last) + last.size());
+            return session.wait_for(
+                [&] { return read_file(path) == upto && session.reads_keys(); });
+        };
+        const std::string_view prompts[] = {SOURCE_PROMPT, WIPER_PROMPT, STEP_PROMPT, COUNT_PROMPT};
+        for (std::size_t index = 0; index < FIVE_STEP_ANSWERS.size(); ++index) {
+            ASSERT_TRUE(waits_after(prompts[index])) << "file:\n"
+                                                     << read_file(path) << "\nscreen:\n"
+                                                     << session.screen_text();
+            session.send(FIVE_STEP_ANSWERS[index]);
+            ASSERT_TRUE(row_shows(session, 0, FIVE_STEP_ANSWERS[index]));
+            session.send("\r");
+        }
+        ASSERT_TRUE(waits_after(HARDCOPY_QUESTION)) << "file:\n" << read_file(path);
+        session.send("n");
+        ASSERT_TRUE(row_shows(session, 0, "n"));
+        ASSERT_TRUE(waits_after(ANOTHER_RUN_QUESTION)) << "file:\n" << read_file(path);
+        session.send("n");
+        ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+        EXPECT_EQ(session.screen_text().find("Enter"), std::string::npos);
+        EXPECT_TRUE(settings_restored(session));
+    }
+    EXPECT_EQ(read_file(path), expected);
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace attenuator::testing
