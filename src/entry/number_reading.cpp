@@ -33,9 +33,24 @@ bool read_sign(const char*& cursor) noexcept {
     return negative;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::int64_t EXACT_POWER_MAX = 22;
+constexpr std::uint64_t EXACT_MANTISSA_MAX = std::uint64_t{1} << 53;
+
 // The correctly rounded double of m x 10^power, for the range that cannot overflow or
-// underflow, through the standard library's exact conversion of a canonical text.
+// underflow.
 double scaled(std::uint64_t m, std::int64_t power) noexcept {
+    if (m <= EXACT_MANTISSA_MAX && power >= -EXACT_POWER_MAX && power <= EXACT_POWER_MAX) {
+        // Both operands are exact, so the one rounding of the product or quotient is the
+        // correct rounding: the case of every typed answer, without a detour through text.
+        const double exact_m = static_cast<double>(m);
+        return power < 0 ? exact_m / EXACT_POWERS_OF_TEN[-power]
+                         : exact_m * EXACT_POWERS_OF_TEN[power];
+    }
+    // Otherwise the standard library's exact conversion of a canonical text.
     // At most 20 digits of m, then 'e' and at most 20 characters of power.
     char text[48];
     char* end = std::to_chars(text, text + 20, m).ptr;
