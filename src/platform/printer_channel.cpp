@@ -31,17 +31,18 @@ constexpr milliseconds EXIT_PATIENCE{10'000};
 // wait for through a pidfd.
 constexpr milliseconds POLL_INTERVAL{10};
 
+// The time left until deadline, rounded up to whole milliseconds and at most cap, for
+// poll(); 0 once the deadline has passed.
 int milliseconds_until(Clock::time_point deadline, milliseconds cap) {
-    const auto left =
-        std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) + milliseconds{1};
+    const milliseconds left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left <= milliseconds{0}) {
         return 0;
     }
     return static_cast<int>(left < cap ? left.count() : cap.count());
 }
 
-// The path of the first executable regular file named lp in PATH, searched the way
-// execvp searches it; empty when there is none.
+// The path of the first executable regular file called name in PATH (or, without PATH,
+// in the system's default path), searched the way execvp searches; empty when none is.
 std::string find_on_path(const char* name) {
     std::string search;
     if (const char* path = std::getenv("PATH")) {

@@ -1,0 +1,161 @@
+#include "hardcopy/print_hardcopy.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ladder/attenuator_design.h"
+#include "printed_reports.h"
+#include "stand_in_lp.h"
+
+namespace attenuator {
+namespace {
+
+using testing::CapturedOutput;
+using testing::FIVE_STEP_HARDCOPY;
+using testing::has_no_children;
+using testing::LpBehaviour;
+using testing::ONE_STEP_HARDCOPY;
+using testing::open_descriptor_count;
+using testing::ScopedPath;
+using testing::StandInLp;
+
+// The design record as a finished run leaves it: entered, every step computed, extremes
+// searched from their reset values.
+void finish_run(double source_load, double wiper_load, double step_db, std::int16_t steps) {
+    design = AttenuatorDesign{};
+    design.source_load = source_load;
+    design.wiper_load = wiper_load;
+    design.step_db = step_db;
+    design.step_count = steps;
+    design.r_out_max = 0.0;
+    design.r_out_min = 1000.0;
+    for (std::int16_t n = 2; n <= steps; ++n) {
+        compute_step(design, n);
+    }
+    compute_output_extremes(design);
+}
+
+// The printed lines without their CR LF; fails the test on a line break that is not one.
+std::vector<std::string> printed_lines(const std::string& job) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = job.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(job.substr(start, end - start));
+        EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos)
+            << "bare line break in line " << lines.size();
+    }
+    EXPECT_EQ(start, job.size()) << "text after the last line break";
+    return lines;
+}
+
+// Prints the hardcopy of the current design record through lp; keeps what went to stderr
+// and checks that nothing of the job outlives the call.
+struct Printing {
+    std::string error;
+};
+
+Printing print_through(const std::string& path) {
+    const ScopedPath scoped(path);
+    const int descriptors_before = open_descriptor_count();
+    Printing result;
+    {
+        const CapturedOutput error(STDERR_FILENO);
+        print_hardcopy();
+        result.error = error.text();
+    }
+    EXPECT_TRUE(has_no_children()) << "lp was left behind";
+    EXPECT_EQ(open_descriptor_count(), descriptors_before) << "a descriptor leaked";
+    return result;
+}
+
+TEST(PrintHardcopy, FiveStepExampleIsPrintedWhole) {
+    finish_run(10, 100, 3, 5);
+    const StandInLp lp(LpBehaviour::records);
+    const Printing printing = print_through(lp.search_path());
+    EXPECT_EQ(lp.job(), FIVE_STEP_HARDCOPY);
+    EXPECT_EQ(printed_lines(lp.job()).size(), 23U);
+    EXPECT_EQ(lp.arguments(), "-s\n");
+    EXPECT_EQ(lp.starts(), 1);
+    EXPECT_EQ(printing.error, "");
+}
+
+TEST(PrintHardcopy, OneStepHasNoRows) {
+    finish_run(10, 100, 3, 1);
+    const StandInLp lp(LpBehaviour::records);
+    const Printing printing = print_through(lp.search_path());
+    EXPECT_EQ(lp.job(), ONE_STEP_HARDCOPY);
+    EXPECT_EQ(printed_lines(lp.job()).size(), 19U);
+    EXPECT_EQ(printing.error, "");
+}
+
+TEST(PrintHardcopy, SixtyFourStepsStayOneReportWithoutFormFeed) {
+    finish_run(10, 100, 1, 64);
+    const StandInLp lp(LpBehaviour::records);
+    const Printing printing = print_through(lp.search_path());
+    const std::string job = lp.job();
+    const std::vector<std::string> lines = printed_lines(job);
+    ASSERT_EQ(lines.size(), 82U);
+    EXPECT_EQ(job.find('\f'), std::string::npos);
+    EXPECT_EQ(lines[0], "Constant source load attenuator");
+    EXPECT_EQ(lines[6], "Number of steps =             64");
+    EXPECT_EQ(lines[10], "");
+    // One row per step 2 ... 64, in order, each with its attenuation (n - 1) dB.
+    for (int n = 2; n <= 64; ++n) {
+        char start[32];
+        std::snprintf(start, sizeof start, "%2d        %8.4f        ", n, n - 1.0);
+        EXPECT_EQ(lines[static_cast<std::size_t>(9 + n)].rfind(start, 0), 0U)
+            << "row of step " << n << ": " << lines[static_cast<std::size_t>(9 + n)];
+    }
+    EXPECT_EQ(lines[74], "");
+    EXPECT_EQ(lines[75].rfind("Max attenuator output resistance = ", 0), 0U);
+    EXPECT_EQ(lines[77].rfind("Delta att output resistance      = ", 0), 0U);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 78, lines.end()),
+              std::vector<std::string>(4, ""));
+    EXPECT_EQ(printing.error, "");
+}
+
+struct FailureCase {
+    const char* name;
+    bool with_lp;
+    LpBehaviour behaviour;
+    // What the one line on stderr must say.
+    const char* reason;
+};
+
+// Cases show by name in the test list.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PrintHardcopyFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PrintHardcopyFailure, SaysWhyInOneLineAndReturns) {
+    const FailureCase& failure = GetParam();
+    finish_run(10, 100, 3, 5);
+    const StandInLp lp = failure.with_lp ? StandInLp(failure.behaviour) : StandInLp();
+    const Printing printing = print_through(lp.search_path());
+    ASSERT_FALSE(printing.error.empty());
+    EXPECT_EQ(printing.error.find('\n'), printing.error.size() - 1)
+        << "not exactly one line: " << printing.error;
+    EXPECT_NE(printing.error.find(failure.reason), std::string::npos) << printing.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFailure, PrintHardcopyFailure,
+    ::testing::Values(
+        FailureCase{"LpExitsWithoutReading", true, LpBehaviour::exits_unread, "stopped reading"},
+        FailureCase{"LpExitsWithStatusOne", true, LpBehaviour::reads_then_fails, "refused"},
+        FailureCase{"LpFailsBeforeReading", true, LpBehaviour::fails_unread, "refused"},
+        FailureCase{"LpNeverReadsNorExits", true, LpBehaviour::hangs, "did not answer"},
+        FailureCase{"LpCannotStart", true, LpBehaviour::cannot_start, "could not be started"},
+        FailureCase{"NoLpOnPath", false, LpBehaviour::records, "no print spooler"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+}  // namespace
+}  // namespace attenuator

@@ -1,0 +1,292 @@
+#include "platform/printer_channel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "stand_in_lp.h"
+
+namespace attenuator::platform {
+namespace {
+
+using attenuator::testing::has_no_children;
+using attenuator::testing::LpBehaviour;
+using attenuator::testing::open_descriptor_count;
+using attenuator::testing::ScopedPath;
+using attenuator::testing::StandInLp;
+using Outcome = PrinterChannel::Outcome;
+
+// Every line feed as CR LF, the way the channel passes text on.
+std::string crlf(std::string_view text) {
+    std::string result;
+    for (const char c : text) {
+        if (c == '\n') {
+            result += '\r';
+        }
+        result += c;
+    }
+    return result;
+}
+
+// Lines of text, each different, making up at least size bytes.
+std::string numbered_lines(std::size_t size) {
+    std::string text;
+    for (int n = 0; text.size() < size; ++n) {
+        text += "line " + std::to_string(n) + " of a job larger than any pipe\n";
+    }
+    return text;
+}
+
+// Waits, looking again every few milliseconds and at most five seconds, until done() holds.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::poll(nullptr, 0, 5);
+    }
+    return true;
+}
+
+std::string link_target(const std::string& path) {
+    char target[4096];
+    const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+    return size < 0 ? std::string() : std::string(target, static_cast<std::size_t>(size));
+}
+
+// The signal mask, SIGPIPE's disposition and an inheritable descriptor as a program might
+// have them when it prints; all put back at the end of the test.
+class HostileProcessState {
+  public:
+    HostileProcessState() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGPIPE);
+        sigaddset(&blocked, SIGINT);
+        sigaddset(&blocked, SIGCHLD);
+        ::sigprocmask(SIG_BLOCK, &blocked, &saved_mask_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &saved_pipe_action_);
+        inheritable_fd_ = ::open("/dev/null", O_RDONLY);
+    }
+    ~HostileProcessState() {
+        ::close(inheritable_fd_);
+        ::sigaction(SIGPIPE, &saved_pipe_action_, nullptr);
+        ::sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    }
+    HostileProcessState(const HostileProcessState&) = delete;
+    HostileProcessState& operator=(const HostileProcessState&) = delete;
+
+    bool still_blocks_pipe_signal() const {
+        sigset_t mask;
+        ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, SIGPIPE) == 1 && sigismember(&mask, SIGINT) == 1;
+    }
+
+  private:
+    sigset_t saved_mask_{};
+    struct sigaction saved_pipe_action_ {};
+    int inheritable_fd_ = -1;
+};
+
+TEST(PrinterChannel, StartsLpWithOnlyTheQuietOptionAndACleanStart) {
+    const StandInLp lp(LpBehaviour::records);
+    const ScopedPath path(lp.search_path());
+    ::setenv("LPDEST", "queue-of-the-user", 1);
+    {
+        const HostileProcessState hostile;
+        PrinterChannel channel;
+        ASSERT_TRUE(channel.open());
+        channel.put("job\n");
+        EXPECT_EQ(channel.close(), Outcome::printed);
+        EXPECT_TRUE(hostile.still_blocks_pipe_signal());
+    }
+    ::unsetenv("LPDEST");
+
+    EXPECT_EQ(lp.arguments(), "-s\n");
+    EXPECT_EQ(lp.recorded("SigBlk"), "0000000000000000");
+    const unsigned long ignored = std::strtoul(lp.recorded("SigIgn").c_str(), nullptr, 16);
+    EXPECT_EQ(ignored & (1UL << (SIGPIPE - 1)), 0UL) << "SIGPIPE ignored in lp";
+    // A program lp starts has only stdin, stdout, stderr and its own listing of them.
+    EXPECT_EQ(lp.recorded("fds"), "0 1 2 3 ");
+    EXPECT_EQ(lp.recorded("stdout"), link_target("/proc/self/fd/1"));
+    EXPECT_EQ(lp.recorded("stderr"), link_target("/proc/self/fd/2"));
+    EXPECT_EQ(lp.recorded("LPDEST"), "queue-of-the-user");
+    EXPECT_EQ(lp.recorded("PRINTER"), ::getenv("PRINTER") ? ::getenv("PRINTER") : "(unset)");
+    EXPECT_EQ(lp.job(), "job\r\n");
+}
+
+TEST(PrinterChannel, TextModeTurnsOnlyLineFeedsIntoCarriageReturnLineFeed) {
+    const StandInLp lp(LpBehaviour::records);
+    const ScopedPath path(lp.search_path());
+    std::string all_bytes;
+    for (int c = 1; c < 256; ++c) {
+        all_bytes += static_cast<char>(c);
+    }
+    const std::string text = "first\n\nover\rprinted\r\n\f\tend" + all_bytes + std::string(1, '\0');
+    PrinterChannel channel;
+    ASSERT_TRUE(channel.open());
+    channel.put(text);
+    channel.put("\n");
+    ASSERT_EQ(channel.close(), Outcome::printed);
+    EXPECT_EQ(lp.job(), crlf(text + "\n"));
+}
+
+TEST(PrinterChannel, PassesTheBufferOnAtEachLineEndAndWhenFull) {
+    const StandInLp lp(LpBehaviour::records);
+    const ScopedPath path(lp.search_path());
+    PrinterChannel channel;
+    ASSERT_TRUE(channel.open());
+
+    channel.put("first line\n");
+    EXPECT_TRUE(eventually([&] { return lp.job() == "first line\r\n"; })) << lp.job();
+    channel.put("over");
+    channel.put("printed\r");
+    EXPECT_TRUE(eventually([&] { return lp.job() == "first line\r\noverprinted\r"; })) << lp.job();
+    channel.put(std::string(600, 'x'));
+    EXPECT_TRUE(eventually([&] { return lp.job().size() == 24 + 512; })) << lp.job().size();
+
+    EXPECT_EQ(channel.close(), Outcome::printed);
+    EXPECT_EQ(lp.job(), "first line\r\noverprinted\r" + std::string(600, 'x'));
+}
+
+TEST(PrinterChannel, WritesAJobLargerThanThePipeHolds) {
+    const StandInLp lp(LpBehaviour::records);
+    const ScopedPath path(lp.search_path());
+    const std::string text = numbered_lines(1 << 20);
+    PrinterChannel channel;
+    ASSERT_TRUE(channel.open());
+    for (std::size_t start = 0; start < text.size(); start += 1000) {
+        channel.put(std::string_view(text).substr(start, 1000));
+    }
+    EXPECT_EQ(channel.close(), Outcome::printed);
+    EXPECT_EQ(lp.job(), crlf(text));
+}
+
+struct FailureCase {
+    const char* name;
+    LpBehaviour behaviour;
+    std::size_t job_size;
+    Outcome expected;
+};
+
+// Cases show by name in the test list.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PrinterChannelFailure : public ::testing::TestWithParam<FailureCase> {};
+
+// Each way lp can fail the job, with a job that fits the pipe (lp may end before or after
+// it was written) and one that does not (the writes meet a closed or full pipe). SIGPIPE
+// is at its default here, so a write that raised it would end the test binary.
+TEST_P(PrinterChannelFailure, TellsHowTheJobWentAndLeavesNothingBehind) {
+    const FailureCase& failure = GetParam();
+    const StandInLp lp(failure.behaviour);
+    const ScopedPath path(lp.search_path());
+    const int descriptors_before = open_descriptor_count();
+    {
+        PrinterChannel channel;
+        ASSERT_TRUE(channel.open());
+        channel.put(numbered_lines(failure.job_size));
+        EXPECT_EQ(channel.close(), failure.expected);
+        EXPECT_EQ(channel.close(), failure.expected) << "a second close tells the same";
+    }
+    EXPECT_EQ(lp.starts(), 1);
+    EXPECT_TRUE(has_no_children());
+    EXPECT_EQ(open_descriptor_count(), descriptors_before);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "a SIGPIPE was left pending";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutcome, PrinterChannelFailure,
+    ::testing::Values(
+        FailureCase{"ExitsUnreadSmallJob", LpBehaviour::exits_unread, 2000, Outcome::incomplete},
+        FailureCase{"ExitsUnreadLargeJob", LpBehaviour::exits_unread, 1 << 20, Outcome::incomplete},
+        FailureCase{"ReadsThenFails", LpBehaviour::reads_then_fails, 2000, Outcome::refused},
+        FailureCase{"FailsUnreadSmallJob", LpBehaviour::fails_unread, 2000, Outcome::refused},
+        FailureCase{"FailsUnreadLargeJob", LpBehaviour::fails_unread, 1 << 20, Outcome::refused},
+        FailureCase{"KilledAfterReading", LpBehaviour::reads_then_killed, 2000, Outcome::refused},
+        FailureCase{"HangsLargeJob", LpBehaviour::hangs, 1 << 20, Outcome::no_answer}),
+    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+struct OpenFailureCase {
+    const char* name;
+    bool with_lp;
+    LpBehaviour behaviour;
+    Outcome expected;
+};
+
+// Cases show by name in the test list.
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PrinterChannelOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(PrinterChannelOpenFailure, CloseReturnsWhyItDidNotOpen) {
+    const OpenFailureCase& failure = GetParam();
+    const StandInLp lp = failure.with_lp ? StandInLp(failure.behaviour) : StandInLp();
+    const ScopedPath path(lp.directory());
+    const int descriptors_before = open_descriptor_count();
+    PrinterChannel channel;
+    EXPECT_FALSE(channel.open());
+    channel.put("nowhere to go\n");
+    EXPECT_EQ(channel.close(), failure.expected);
+    EXPECT_EQ(channel.close(), failure.expected);
+    EXPECT_TRUE(has_no_children());
+    EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReason, PrinterChannelOpenFailure,
+    ::testing::Values(
+        OpenFailureCase{"NoLpOnPath", false, LpBehaviour::records, Outcome::no_spooler},
+        // The search skips what it could not execute, as the shell's does.
+        OpenFailureCase{"LpNotExecutable", true, LpBehaviour::not_executable, Outcome::no_spooler},
+        OpenFailureCase{"LpCannotStart", true, LpBehaviour::cannot_start, Outcome::not_started}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& param_info) {
+        return param_info.param.name;
+    });
+
+TEST(PrinterChannel, FindsLpInALaterPathEntry) {
+    const StandInLp without;
+    const StandInLp lp(LpBehaviour::records);
+    const ScopedPath path(without.directory() + "::" + lp.search_path());
+    PrinterChannel channel;
+    ASSERT_TRUE(channel.open());
+    channel.put("found\n");
+    EXPECT_EQ(channel.close(), Outcome::printed);
+    EXPECT_EQ(lp.job(), "found\r\n");
+}
+
+TEST(PrinterChannel, DestructorFinishesAJobStillOpen) {
+    const StandInLp lp(LpBehaviour::records);
+    const ScopedPath path(lp.search_path());
+    const int descriptors_before = open_descriptor_count();
+    {
+        PrinterChannel channel;
+        ASSERT_TRUE(channel.open());
+        channel.put("left ");
+        channel.put("open");
+    }
+    EXPECT_EQ(lp.job(), "left open");
+    EXPECT_TRUE(has_no_children());
+    EXPECT_EQ(open_descriptor_count(), descriptors_before);
+}
+
+}  // namespace
+}  // namespace attenuator::platform
