@@ -18,7 +18,7 @@ CommandLine read_command_line(int argc, const char* const* argv) noexcept {
 }
 
 std::string_view usage_text() noexcept {
-    return "Usage: attenuator [--help | --version]\n"
+    return "Usage: attenuator [-h | --help | --version]\n"
            "\n"
            "Designs a constant source load logarithmic step attenuator: a stepped volume\n"
            "control that loads its source equally at every position while the attenuation\n"
@@ -36,12 +36,18 @@ std::string_view usage_text() noexcept {
            "printed on the default printer through the print spooler (lp). The program reads\n"
            "no files and no settings of its own.\n"
            "\n"
+           "Options:\n"
+           "  -h, --help   print this help and exit\n"
+           "  --version    print the version and exit\n"
+           "\n"
            "Exit status:\n"
            "  0  the user answered no to another run\n"
            "  1  the input ended before all four values were given\n"
            "  2  an argument was not understood\n"
            "  3  a floating-point fault: the design divides by zero\n"
-           "  4  standard output could not be written\n";
+           "  4  standard output could not be written\n"
+           "\n"
+           "See attenuator(1) for the report's columns, the limits and an example.\n";
 }
 
 }  // namespace attenuator

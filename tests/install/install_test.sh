@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary folder and checks what a user gets there: only
+# the program and its manual page; the program runs a scripted design exactly as the built
+# one does; the page is the one written, where man looks for it.
+# Usage: install_test.sh prefix|destdir CMAKE BUILD_DIR BUILT_PROGRAM BINDIR MANDIR PAGE
+# (BINDIR and MANDIR relative to the prefix, as GNUInstallDirs gives them).
+set -euo pipefail
+
+layout=$1 cmake=$2 build=$3 built=$4 bindir=$5 mandir=$6 page=$7
+
+fail() {
+    echo "FAIL ($layout): $*" >&2
+    exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case $layout in
+    prefix)
+        top=$work/prefix
+        root=$top
+        install=("$cmake" --install "$build" --prefix "$root")
+        ;;
+    destdir)
+        top=$work/stage
+        root=$top/usr
+        install=(env DESTDIR="$top" "$cmake" --install "$build" --prefix /usr)
+        ;;
+    *) fail "unknown layout" ;;
+esac
+"${install[@]}" >"$work/install.log" 2>&1 || {
+    cat "$work/install.log"
+    fail "cmake --install failed"
+}
+
+program=$root/$bindir/attenuator
+if [ -e "$root/$mandir/man1/attenuator.1.gz" ]; then
+    installed_page=$root/$mandir/man1/attenuator.1.gz
+else
+    installed_page=$root/$mandir/man1/attenuator.1
+fi
+
+# Exactly the two files, nothing from the test or benchmark folders.
+diff <(printf '%s\n' "$program" "$installed_page" | sort) <(find "$top" -type f | sort) ||
+    fail "the installed files are not exactly the program and its manual page"
+[ -x "$program" ] || fail "$program is not executable"
+
+# The page as written, compressed or not.
+if [[ $installed_page == *.gz ]]; then
+    gzip -dc "$installed_page" | cmp - "$page" || fail "the installed page differs from $page"
+else
+    cmp "$installed_page" "$page" || fail "the installed page differs from $page"
+fi
+
+# The installed program, started from elsewhere, answers as the built one does.
+cd /
+[ "$("$program" --version)" = "$("$built" --version)" ] || fail "--version differs"
+answers='10\n100\n3\n5\nn\nn\n'
+status=0
+printf %b "$answers" | "$program" >"$work/installed.out" 2>"$work/installed.err" || status=$?
+[ "$status" -eq 0 ] || fail "the scripted session ended with status $status"
+[ ! -s "$work/installed.err" ] || fail "the scripted session wrote on stderr: $(cat "$work/installed.err")"
+grep -Fxq ' 2          3.0000          2.9205         7.6188         2.9205' "$work/installed.out" ||
+    fail "the 3 dB row is missing from the report: $(cat "$work/installed.out")"
+printf %b "$answers" | "$built" >"$work/built.out" 2>/dev/null || true
+cmp "$work/installed.out" "$work/built.out" || fail "the installed program's report differs from the built one's"
+
+# man finds the page under the installed manual folder and renders it.
+if command -v man >/dev/null; then
+    found=$(MANPATH=$root/$mandir man -w attenuator) || fail "man -w does not find the page"
+    [ "$found" = "$installed_page" ] || fail "man -w found $found, not $installed_page"
+    MANPAGER=cat PAGER=cat MANWIDTH=80 man -l "$installed_page" 2>"$work/man.err" |
+        grep -q 'attenuator - design a constant source load' ||
+        fail "man -l does not render the NAME line: $(cat "$work/man.err")"
+else
+    echo "man is not installed: the lookup was not checked"
+fi
+echo "install ($layout): $program and $installed_page"
