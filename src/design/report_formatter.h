@@ -5,16 +5,11 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/text_sink.h"
+
 namespace attenuator {
 
-// Where a report goes: the screen or the printer channel. Each put is one whole text.
-class TextSink {
-  public:
-    virtual void put(std::string_view text) = 0;
-
-  protected:
-    ~TextSink() = default;
-};
+using platform::TextSink;
 
 // One value for a conversion of a report format.
 class ReportArg {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "design/report_formatter.h"
+#include "platform/text_sink.h"
 
 namespace attenuator::platform {
 
