@@ -10,10 +10,6 @@
 
 namespace attenuator {
 
-// Says what the program is for; printed under the title of the banner and the hardcopy.
-inline constexpr std::string_view CREDIT_LINE =
-    "Resistor values for a stepped volume control that loads its source equally";
-
 inline constexpr std::string_view HARDCOPY_QUESTION = "\n\nHardcopy output (y/n) ? ";
 inline constexpr std::string_view ANOTHER_RUN_QUESTION = "\nAnother run (y/n) ? ";
 

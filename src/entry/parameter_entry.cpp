@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "design/report_lines.h"
 #include "entry/number_reading.h"
 #include "entry/parameter_ranges.h"
 #include "ladder/attenuator_design.h"

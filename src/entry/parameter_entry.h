@@ -2,8 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace attenuator {
+
+// Says what the program is for; printed under the title of the banner and the hardcopy.
+inline constexpr std::string_view CREDIT_LINE =
+    "Resistor values for a stepped volume control that loads its source equally";
 
 // The most characters an answer can hold.
 inline constexpr std::size_t ENTRY_LINE_MAX = 17;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "design/report_lines.h"
+#include "entry/parameter_entry.h"
 #include "ladder/attenuator_design.h"
 #include "platform/console.h"
 #include "platform/printer_channel.h"
