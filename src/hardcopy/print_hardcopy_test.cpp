@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ladder/attenuator_design.h"
+#include "print_failures.h"
 #include "printed_reports.h"
 #include "stand_in_lp.h"
 
@@ -22,7 +22,9 @@ using testing::has_no_children;
 using testing::LpBehaviour;
 using testing::ONE_STEP_HARDCOPY;
 using testing::open_descriptor_count;
+using testing::PrintFailure;
 using testing::ScopedPath;
+using testing::stand_in_for;
 using testing::StandInLp;
 
 // The design record as a finished run leaves it: entered, every step computed, extremes
@@ -120,25 +122,12 @@ TEST(PrintHardcopy, SixtyFourStepsStayOneReportWithoutFormFeed) {
     EXPECT_EQ(printing.error, "");
 }
 
-struct FailureCase {
-    const char* name;
-    bool with_lp;
-    LpBehaviour behaviour;
-    // What the one line on stderr must say.
-    const char* reason;
-};
-
-// Cases show by name in the test list.
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class PrintHardcopyFailure : public ::testing::TestWithParam<FailureCase> {};
+class PrintHardcopyFailure : public ::testing::TestWithParam<PrintFailure> {};
 
 TEST_P(PrintHardcopyFailure, SaysWhyInOneLineAndReturns) {
-    const FailureCase& failure = GetParam();
+    const PrintFailure& failure = GetParam();
     finish_run(10, 100, 3, 5);
-    const StandInLp lp = failure.with_lp ? StandInLp(failure.behaviour) : StandInLp();
+    const StandInLp lp = stand_in_for(failure);
     const Printing printing = print_through(lp.search_path());
     ASSERT_FALSE(printing.error.empty());
     EXPECT_EQ(printing.error.find('\n'), printing.error.size() - 1)
@@ -146,16 +135,8 @@ TEST_P(PrintHardcopyFailure, SaysWhyInOneLineAndReturns) {
     EXPECT_NE(printing.error.find(failure.reason), std::string::npos) << printing.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFailure, PrintHardcopyFailure,
-    ::testing::Values(
-        FailureCase{"LpExitsWithoutReading", true, LpBehaviour::exits_unread, "stopped reading"},
-        FailureCase{"LpExitsWithStatusOne", true, LpBehaviour::reads_then_fails, "refused"},
-        FailureCase{"LpFailsBeforeReading", true, LpBehaviour::fails_unread, "refused"},
-        FailureCase{"LpNeverReadsNorExits", true, LpBehaviour::hangs, "did not answer"},
-        FailureCase{"LpCannotStart", true, LpBehaviour::cannot_start, "could not be started"},
-        FailureCase{"NoLpOnPath", false, LpBehaviour::records, "no print spooler"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryFailure, PrintHardcopyFailure,
+                         ::testing::ValuesIn(testing::PRINT_FAILURES), testing::print_failure_name);
 
 }  // namespace
 }  // namespace attenuator

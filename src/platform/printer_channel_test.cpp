@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "stand_in_lp.h"
 
 namespace attenuator::platform {
@@ -23,19 +24,8 @@ using attenuator::testing::LpBehaviour;
 using attenuator::testing::open_descriptor_count;
 using attenuator::testing::ScopedPath;
 using attenuator::testing::StandInLp;
+using attenuator::testing::with_crlf;
 using Outcome = PrinterChannel::Outcome;
-
-// Every line feed as CR LF, the way the channel passes text on.
-std::string crlf(std::string_view text) {
-    std::string result;
-    for (const char c : text) {
-        if (c == '\n') {
-            result += '\r';
-        }
-        result += c;
-    }
-    return result;
-}
 
 // Lines of text, each different, making up at least size bytes.
 std::string numbered_lines(std::size_t size) {
@@ -140,7 +130,7 @@ TEST(PrinterChannel, TextModeTurnsOnlyLineFeedsIntoCarriageReturnLineFeed) {
     channel.put(text);
     channel.put("\n");
     ASSERT_EQ(channel.close(), Outcome::printed);
-    EXPECT_EQ(lp.job(), crlf(text + "\n"));
+    EXPECT_EQ(lp.job(), with_crlf(text + "\n"));
 }
 
 TEST(PrinterChannel, PassesTheBufferOnAtEachLineEndAndWhenFull) {
@@ -171,7 +161,7 @@ TEST(PrinterChannel, WritesAJobLargerThanThePipeHolds) {
         channel.put(std::string_view(text).substr(start, 1000));
     }
     EXPECT_EQ(channel.close(), Outcome::printed);
-    EXPECT_EQ(lp.job(), crlf(text));
+    EXPECT_EQ(lp.job(), with_crlf(text));
 }
 
 struct FailureCase {

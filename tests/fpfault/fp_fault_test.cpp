@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "program_run.h"
 #include "pty_session.h"
 
@@ -22,10 +23,11 @@ using testing::PtyOptions;
 using testing::PtySession;
 
 const std::string MESSAGE = "Floating point error: Singularity (or div by zero).";
-const std::string HEADING =
-    "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n";
+const std::string HEADING = std::string(testing::COLUMN_HEADING) + "\n";
 const std::string SUMMARY = "Max attenuator output resistance";
-const std::string Q1 = "Hardcopy output (y/n) ?";
+// The questions as the screen shows them, and as a pipe carries them up to their last blank.
+const std::string Q1 = testing::on_screen(testing::HARDCOPY_QUESTION);
+const std::string Q2 = testing::on_screen(testing::ANOTHER_RUN_QUESTION);
 
 struct FaultCase {
     const char* name;
@@ -158,7 +160,7 @@ TEST(FpFault, UnderflowRunsThrough) {
     ASSERT_TRUE(session.wait_for(Q1)) << session.screen_text();
     ASSERT_TRUE(session.wait_for_key_read());
     session.send("n");
-    ASSERT_TRUE(session.wait_for("Another run (y/n) ?"));
+    ASSERT_TRUE(session.wait_for(Q2));
     ASSERT_TRUE(session.wait_for_key_read());
     session.send("n");
     const auto status = session.wait_exit();
@@ -172,7 +174,7 @@ TEST(FpFault, SaturatingAnswersAreNoFault) {
         testing::run_program({ATTENUATOR_BINARY}, "1e999\n1e-999\n10\n100\n3\n5\nn\nn\n");
     EXPECT_EQ(piped.exit_code(), 0);
     EXPECT_EQ(piped.err, "");
-    const std::string prompt = "Enter source loading resistance in kOhm      :  ";
+    const std::string prompt(testing::SOURCE_PROMPT);
     EXPECT_NE(piped.out.find(prompt + prompt + prompt + "\n\n"), std::string::npos);
 
     PtySession session(program());

@@ -1,9 +1,9 @@
 // The whole program printing its hardcopy through a stand-in lp, answers on a pipe.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
+#include "print_failures.h"
 #include "printed_reports.h"
 #include "program_run.h"
 #include "stand_in_lp.h"
@@ -12,8 +12,9 @@ namespace attenuator::testing {
 namespace {
 
 constexpr std::string_view FIVE_STEP_ANSWERS = "10\n100\n3\n5\n";
-constexpr std::string_view HARDCOPY_QUESTION = "\n\nHardcopy output (y/n) ? ";
-constexpr std::string_view ANOTHER_RUN_QUESTION = "\nAnother run (y/n) ? ";
+// How standard output ends when the hardcopy question was answered and no run follows.
+const std::string QUESTIONS_AT_THE_END =
+    concatenated({"\n\n", HARDCOPY_QUESTION, "\n", ANOTHER_RUN_QUESTION});
 
 ProgramResult run_with_lp(const StandInLp& lp, std::string input) {
     ProgramRun run;
@@ -39,9 +40,7 @@ TEST(HardcopyProgram, PrinterReceivesTheReportByteForByte) {
     EXPECT_EQ(lp.arguments(), "-s\n");
     EXPECT_EQ(lp.starts(), 1);
     // The screen is untouched by the printing: the second question follows the first.
-    EXPECT_TRUE(
-        ends_with(result.out, std::string(HARDCOPY_QUESTION) + std::string(ANOTHER_RUN_QUESTION)))
-        << result.out;
+    EXPECT_TRUE(ends_with(result.out, QUESTIONS_AT_THE_END)) << result.out;
 }
 
 TEST(HardcopyProgram, EachRunPrintsItsOwnWholeReport) {
@@ -68,23 +67,12 @@ TEST(HardcopyProgram, OnlyAYesPrints) {
     }
 }
 
-struct FailureCase {
-    const char* name;
-    bool with_lp;
-    LpBehaviour behaviour;
-    const char* reason;
-};
-
-// Cases show by name in the test list.
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class HardcopyProgramFailure : public ::testing::TestWithParam<FailureCase> {};
+// Every way printing fails, through the whole program: the run goes on to its next question.
+class HardcopyProgramFailure : public ::testing::TestWithParam<PrintFailure> {};
 
 TEST_P(HardcopyProgramFailure, SaysSoInOneLineAndGoesOn) {
-    const FailureCase& failure = GetParam();
-    const StandInLp lp = failure.with_lp ? StandInLp(failure.behaviour) : StandInLp();
+    const PrintFailure& failure = GetParam();
+    const StandInLp lp = stand_in_for(failure);
     const ProgramResult result = run_with_lp(lp, std::string(FIVE_STEP_ANSWERS) + "y\nn\n");
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code(), 0);
@@ -92,18 +80,11 @@ TEST_P(HardcopyProgramFailure, SaysSoInOneLineAndGoesOn) {
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1)
         << "not exactly one line: " << result.err;
     EXPECT_NE(result.err.find(failure.reason), std::string::npos) << result.err;
-    EXPECT_TRUE(
-        ends_with(result.out, std::string(HARDCOPY_QUESTION) + std::string(ANOTHER_RUN_QUESTION)))
-        << result.out;
+    EXPECT_TRUE(ends_with(result.out, QUESTIONS_AT_THE_END)) << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFailure, HardcopyProgramFailure,
-    ::testing::Values(
-        FailureCase{"LpExitsWithoutReading", true, LpBehaviour::exits_unread, "stopped reading"},
-        FailureCase{"LpExitsWithStatusOne", true, LpBehaviour::fails_unread, "refused"},
-        FailureCase{"NoLpOnPath", false, LpBehaviour::records, "no print spooler"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EveryFailure, HardcopyProgramFailure, ::testing::ValuesIn(PRINT_FAILURES),
+                         print_failure_name);
 
 }  // namespace
 }  // namespace attenuator::testing

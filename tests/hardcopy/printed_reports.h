@@ -1,63 +1,53 @@
 // The hardcopies of the example runs, byte for byte as the printer must receive them.
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "expected_texts.h"
 
 namespace attenuator::testing {
 
-// The text with every line feed turned into CR LF, as the printer gets its lines.
-inline std::string with_crlf(std::string_view text) {
-    std::string result;
-    for (const char c : text) {
-        if (c == '\n') {
-            result += '\r';
-        }
-        result += c;
+// The hardcopy of a run with the examples' loads and step. Unlike the screen's report its
+// head carries the banner's credit line and names the loads otherwise, and four empty
+// lines end it.
+inline std::string example_hardcopy(std::string_view count_line,
+                                    std::span<const std::string_view> rows,
+                                    const std::array<std::string_view, 3>& output_resistances) {
+    std::vector<std::string_view> lines = {
+        REPORT_TITLE,
+        BANNER_CREDIT,
+        "",
+        "Source loading resistance=    10.0000 kOhm",
+        "Attenuator wiper load res. = 100.0000 kOhm",
+        EXAMPLE_STEP_LINE,
+        count_line,
+        "",
+        "",
+        COLUMN_HEADING,
+        "",
+    };
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    lines.emplace_back("");
+    lines.insert(lines.end(), output_resistances.begin(), output_resistances.end());
+    lines.insert(lines.end(), 4, "");
+    std::string text;
+    for (const std::string_view line : lines) {
+        text += line;
+        text += '\n';
     }
-    return result;
+    return with_crlf(text);
 }
 
 // Source load 10 kOhm, wiper load 100 kOhm, 3 dB per step, 5 steps.
-inline const std::string FIVE_STEP_HARDCOPY = with_crlf(
-    "Constant source load attenuator\n"
-    "Resistor values for a stepped volume control that loads its source equally\n"
-    "\n"
-    "Source loading resistance=    10.0000 kOhm\n"
-    "Attenuator wiper load res. = 100.0000 kOhm\n"
-    "Attenuation per step =         3.0000 dB \n"
-    "Number of steps =              5\n"
-    "\n"
-    "\n"
-    "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n"
-    "\n"
-    " 2          3.0000          2.9205         7.6188         2.9205\n"
-    " 3          6.0000          4.9881         5.2763         2.0676\n"
-    " 4          9.0000          6.4519         3.6787         1.4637\n"
-    " 5         12.0000          7.4881         2.5766         1.0362\n"
-    "\n"
-    "Max attenuator output resistance =   2.5000 kOhm\n"
-    "Min attenuator output resistance =   1.8809 kOhm\n"
-    "Delta att output resistance      =   0.6191 kOhm\n"
-    "\n\n\n\n");
+inline const std::string FIVE_STEP_HARDCOPY =
+    example_hardcopy(FIVE_STEP_COUNT_LINE, FIVE_STEP_ROWS, FIVE_STEP_OUTPUT_RESISTANCES);
 
 // The same loads and step with a single step: no rows.
-inline const std::string ONE_STEP_HARDCOPY = with_crlf(
-    "Constant source load attenuator\n"
-    "Resistor values for a stepped volume control that loads its source equally\n"
-    "\n"
-    "Source loading resistance=    10.0000 kOhm\n"
-    "Attenuator wiper load res. = 100.0000 kOhm\n"
-    "Attenuation per step =         3.0000 dB \n"
-    "Number of steps =              1\n"
-    "\n"
-    "\n"
-    "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n"
-    "\n"
-    "\n"
-    "Max attenuator output resistance =   0.0000 kOhm\n"
-    "Min attenuator output resistance =  90.9091 kOhm\n"
-    "Delta att output resistance      = -90.9091 kOhm\n"
-    "\n\n\n\n");
+inline const std::string ONE_STEP_HARDCOPY =
+    example_hardcopy("Number of steps =              1", {}, ONE_STEP_OUTPUT_RESISTANCES);
 
 }  // namespace attenuator::testing

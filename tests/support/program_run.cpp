@@ -7,13 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
 
-extern char** environ;
+#include "child_command.h"
 
 namespace attenuator::testing {
 
@@ -23,36 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 std::runtime_error system_error(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::vector<std::string> child_environment(const ProgramRun& run) {
-    std::vector<std::pair<std::string, std::string>> settings = run.environment;
-    if (run.path) {
-        settings.emplace_back("PATH", *run.path);
-    }
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        const bool replaced = std::any_of(
-            settings.begin(), settings.end(),
-            [&](const auto& variable) { return text.substr(0, text.find('=')) == variable.first; });
-        if (!replaced) {
-            result.emplace_back(text);
-        }
-    }
-    for (const auto& [name, value] : settings) {
-        result.push_back(name + "=" + value);
-    }
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (auto& text : strings) {
-        result.push_back(text.data());
-    }
-    result.push_back(nullptr);
-    return result;
 }
 
 // The pipes of one run, closed on every way out.
@@ -122,11 +90,13 @@ ProgramResult run_program(const ProgramRun& run) {
     if (run.argv.empty()) {
         throw std::invalid_argument("run_program needs a program to run");
     }
+    // Everything the child needs is made before fork: after it only exec-safe calls.
+    EnvironmentSettings settings = run.environment;
+    if (run.path) {
+        settings.emplace_back("PATH", *run.path);
+    }
+    ChildCommand command(run.argv, settings);
     Pipes pipes;
-    std::vector<std::string> arguments = run.argv;
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<std::string> environment = child_environment(run);
-    std::vector<char*> envp = pointers(environment);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -144,9 +114,7 @@ ProgramResult run_program(const ProgramRun& run) {
         for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
             ::signal(signal_number, SIG_DFL);
         }
-        environ = envp.data();
-        ::execvp(argv[0], argv.data());
-        _exit(127);
+        command.exec();
     }
     Pipes::close_one(pipes.input[0]);
     Pipes::close_one(pipes.output[1]);

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "child_command.h"
 
 namespace attenuator::testing {
 
@@ -70,33 +70,6 @@ std::string trim_right(std::string text) {
     return text;
 }
 
-// The environment block for the child: ours, with the options' variables set on top.
-std::vector<std::string> child_environment(const PtyOptions& options) {
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        const bool replaced = std::any_of(
-            options.environment.begin(), options.environment.end(),
-            [&](const auto& variable) { return text.substr(0, text.find('=')) == variable.first; });
-        if (!replaced) {
-            result.emplace_back(text);
-        }
-    }
-    for (const auto& [name, value] : options.environment) {
-        result.push_back(name + "=" + value);
-    }
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    for (auto& text : strings) {
-        result.push_back(text.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 }  // namespace
 
 struct ScreenEvents {
@@ -140,10 +113,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
     }
 
     // Everything the child needs is made before fork: after it only exec-safe calls.
-    std::vector<std::string> arguments = options_.argv;
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<std::string> environment = child_environment(options_);
-    std::vector<char*> envp = pointers(environment);
+    ChildCommand command(options_.argv, options_.environment);
 
     pid_ = ::fork();
     if (pid_ < 0) {
@@ -172,9 +142,7 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
         if (options_.ignore_sigint) {
             ::signal(SIGINT, SIG_IGN);
         }
-        environ = envp.data();
-        ::execvp(argv[0], argv.data());
-        _exit(127);
+        command.exec();
     }
     ::close(slave);
     if (output >= 0) {

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_texts.h"
 #include "pty_session.h"
 
 namespace attenuator::testing {
@@ -23,16 +22,6 @@ namespace {
 // Exit statuses the program promises.
 constexpr int EXIT_SUCCESS_STATUS = 0;
 constexpr int EXIT_INPUT_ENDED = 1;
-
-constexpr std::string_view BANNER_TITLE = "Constant source load log attenuator";
-constexpr std::string_view BANNER_CREDIT =
-    "Resistor values for a stepped volume control that loads its source equally";
-constexpr std::string_view SOURCE_PROMPT = "Enter source loading resistance in kOhm      :  ";
-constexpr std::string_view WIPER_PROMPT = "Enter attenuator wiper load resistance in kOhm  :  ";
-constexpr std::string_view STEP_PROMPT = "Enter attenuation per step in dB          :  ";
-constexpr std::string_view COUNT_PROMPT = "Enter number of attenuator steps (max 64) :  ";
-constexpr std::string_view HARDCOPY_QUESTION = "Hardcopy output (y/n) ? ";
-constexpr std::string_view ANOTHER_RUN_QUESTION = "Another run (y/n) ? ";
 
 // Where things stand on a fresh 100x60 screen: the banner starts with a line feed, and each
 // accepted real value is followed by an empty line.
@@ -44,46 +33,19 @@ constexpr int HARDCOPY_ROW_OF_FIVE_STEPS = 32;
 const std::vector<std::string> FIVE_STEP_ANSWERS = {"10", "100", "3", "5"};
 
 // The report of the 5-step example from its title to the hardcopy question, as the screen
-// shows it (trailing blanks are not visible on a screen).
-const std::vector<std::string> FIVE_STEP_SCREEN = {
-    "Constant source load attenuator",
-    "",
-    "Source load =                 10.0000 kOhm",
-    "Attenuator load resistance = 100.0000 kOhm",
-    "Attenuation per step =         3.0000 dB",
-    "Number of steps =              5",
-    "",
-    "",
-    "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)",
-    "",
-    " 2          3.0000          2.9205         7.6188         2.9205",
-    " 3          6.0000          4.9881         5.2763         2.0676",
-    " 4          9.0000          6.4519         3.6787         1.4637",
-    " 5         12.0000          7.4881         2.5766         1.0362",
-    "",
-    "Max attenuator output resistance =   2.5000 kOhm",
-    "Min attenuator output resistance =   1.8809 kOhm",
-    "Delta att output resistance      =   0.6191 kOhm",
-    "",
-    "Hardcopy output (y/n) ?",
-};
-
-std::string trimmed(std::string_view text) {
-    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
-}
+// shows it: the lines without their trailing blanks, which are not visible on a screen.
+const std::vector<std::string> FIVE_STEP_SCREEN = [] {
+    std::vector<std::string> rows;
+    for (const std::string_view line : FIVE_STEP_REPORT_LINES) {
+        rows.push_back(on_screen(line));
+    }
+    rows.emplace_back();
+    rows.push_back(on_screen(HARDCOPY_QUESTION));
+    return rows;
+}();
 
 int width(std::string_view text) {
     return static_cast<int>(text.size());
-}
-
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-    char buffer[256];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    return buffer;
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -150,7 +112,7 @@ std::string status_text(int status) {
 ::testing::AssertionResult waits_at(PtySession& session, int row, std::string_view text) {
     const CursorPosition behind{row, width(text)};
     const bool waiting = session.wait_for([&] {
-        return session.row(row) == trimmed(text) && session.cursor() == behind &&
+        return session.row(row) == on_screen(text) && session.cursor() == behind &&
                session.reads_keys();
     });
     if (!waiting) {
@@ -171,11 +133,6 @@ std::string status_text(int status) {
     return ::testing::AssertionSuccess();
 }
 
-std::string_view entry_prompt(std::size_t index) {
-    constexpr std::string_view prompts[] = {SOURCE_PROMPT, WIPER_PROMPT, STEP_PROMPT, COUNT_PROMPT};
-    return prompts[index];
-}
-
 // Answers the entries one after the other, from the entry numbered first_entry (0 for the
 // source load) on, in the run whose first prompt stands on first_row.
 ::testing::AssertionResult enter_all(PtySession& session, const std::vector<std::string>& answers,
@@ -184,7 +141,7 @@ std::string_view entry_prompt(std::size_t index) {
     for (std::size_t index = 0; index < answers.size(); ++index) {
         const std::size_t entry = first_entry + index;
         const int row = first_row + PROMPT_SPACING * static_cast<int>(entry);
-        if (auto waiting = waits_at(session, row, entry_prompt(entry)); !waiting) {
+        if (auto waiting = waits_at(session, row, ENTRY_PROMPTS[entry]); !waiting) {
             return waiting;
         }
         session.send(answers[index] + "\r");
@@ -210,7 +167,7 @@ TEST(TerminalDialogue, FiveStepExampleShowsAnswersAndReportRowByRow) {
     EXPECT_EQ(session.row(3), "");
     for (std::size_t index = 0; index < FIVE_STEP_ANSWERS.size(); ++index) {
         const int row = FIRST_PROMPT_ROW + PROMPT_SPACING * static_cast<int>(index);
-        EXPECT_EQ(session.row(row), std::string(entry_prompt(index)) + FIVE_STEP_ANSWERS[index]);
+        EXPECT_EQ(session.row(row), std::string(ENTRY_PROMPTS[index]) + FIVE_STEP_ANSWERS[index]);
         if (index + 1 < FIVE_STEP_ANSWERS.size()) {
             EXPECT_EQ(session.row(row + 1), "");
         }
@@ -338,7 +295,7 @@ TEST_P(TerminalAnotherRunYes, StartsANewRunWithTheBanner) {
     auto count = [&](std::string_view question) {
         const auto lines = session.transcript();
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.starts_with(trimmed(question));
+            return line.starts_with(on_screen(question));
         });
     };
     ASSERT_TRUE(session.wait_for([&] {
@@ -351,11 +308,11 @@ TEST_P(TerminalAnotherRunYes, StartsANewRunWithTheBanner) {
         FIVE_STEP_SCREEN[8],
         "",
         "",
-        "Max attenuator output resistance =   0.0000 kOhm",
-        "Min attenuator output resistance =  90.9091 kOhm",
-        "Delta att output resistance      = -90.9091 kOhm",
+        std::string(ONE_STEP_OUTPUT_RESISTANCES[0]),
+        std::string(ONE_STEP_OUTPUT_RESISTANCES[1]),
+        std::string(ONE_STEP_OUTPUT_RESISTANCES[2]),
         "",
-        trimmed(HARDCOPY_QUESTION),
+        on_screen(HARDCOPY_QUESTION),
     };
     const auto first = step_header.base() - 1;
     const auto available = std::min<std::ptrdiff_t>(
@@ -391,7 +348,7 @@ TEST(TerminalQuestions, CursorKeyIsOneSilentNoAndLeavesNothingForTheNextQuestion
     ASSERT_TRUE(at_hardcopy_question_of_five_steps(session));
     session.send("\x1b[A");
     ASSERT_TRUE(waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS + 1, ANOTHER_RUN_QUESTION));
-    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS), trimmed(HARDCOPY_QUESTION));
+    EXPECT_EQ(session.row(HARDCOPY_ROW_OF_FIVE_STEPS), on_screen(HARDCOPY_QUESTION));
     // Were any of the sequence's bytes left over, this question would have taken one of
     // them as its answer and the program would be ending now.
     EXPECT_TRUE(session.running());
@@ -471,35 +428,10 @@ INSTANTIATE_TEST_SUITE_P(TerminationSignals, TerminalSignal, ::testing::Values(S
 // The bytes the 5-step dialogue writes to standard output when that is not the terminal:
 // the prompts with their line breaks and the report, answers and key echoes excluded.
 std::string five_step_transcript() {
-    std::string text;
-    for (std::string_view piece : std::initializer_list<std::string_view>{
-             "\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n", SOURCE_PROMPT, "\n\n", WIPER_PROMPT,
-             "\n\n", STEP_PROMPT, "\n\n", COUNT_PROMPT}) {
-        text += piece;
-    }
-    text += "\f\n\nConstant source load attenuator\n\n";
-    text += printed("Source load =                %8.4f kOhm", 10.0);
-    text += printed("\nAttenuator load resistance = %8.4f kOhm", 100.0);
-    text += printed("\nAttenuation per step =       %8.4f dB ", 3.0);
-    text += printed("\nNumber of steps =             %2d\n\n\n", 5);
-    text += "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n";
-    struct Row {
-        int step;
-        double r1, r2, difference;
-    };
-    for (const Row& row : {Row{2, 2.9205, 7.6188, 2.9205}, Row{3, 4.9881, 5.2763, 2.0676},
-                           Row{4, 6.4519, 3.6787, 1.4637}, Row{5, 7.4881, 2.5766, 1.0362}}) {
-        text += printed("\n%2d        %8.4f        %8.4f       %8.4f       %8.4f", row.step,
-                        (row.step - 1) * 3.0, row.r1, row.r2, row.difference);
-    }
-    text += printed("\n\nMax attenuator output resistance = %8.4f kOhm", 2.5);
-    text += printed("\nMin attenuator output resistance = %8.4f kOhm", 1.8809);
-    text += printed("\nDelta att output resistance      = %8.4f kOhm", 0.6191);
-    text += "\n\n";
-    text += HARDCOPY_QUESTION;
-    text += "\n";
-    text += ANOTHER_RUN_QUESTION;
-    return text;
+    return concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n", SOURCE_PROMPT, "\n\n",
+                         WIPER_PROMPT, "\n\n", STEP_PROMPT, "\n\n", COUNT_PROMPT, "\f\n\n",
+                         joined_lines(FIVE_STEP_REPORT_LINES), "\n\n", HARDCOPY_QUESTION, "\n",
+                         ANOTHER_RUN_QUESTION});
 }
 
 TEST(TerminalRedirectedOutput, KeysEchoOnTheTerminalWhileTheFileGetsPromptsAndReport) {
@@ -516,11 +448,10 @@ TEST(TerminalRedirectedOutput, KeysEchoOnTheTerminalWhileTheFileGetsPromptsAndRe
             return session.wait_for(
                 [&] { return read_file(path) == upto && session.reads_keys(); });
         };
-        const std::string_view prompts[] = {SOURCE_PROMPT, WIPER_PROMPT, STEP_PROMPT, COUNT_PROMPT};
         for (std::size_t index = 0; index < FIVE_STEP_ANSWERS.size(); ++index) {
-            ASSERT_TRUE(waits_after(prompts[index])) << "file:\n"
-                                                     << read_file(path) << "\nscreen:\n"
-                                                     << session.screen_text();
+            ASSERT_TRUE(waits_after(ENTRY_PROMPTS[index])) << "file:\n"
+                                                           << read_file(path) << "\nscreen:\n"
+                                                           << session.screen_text();
             session.send(FIVE_STEP_ANSWERS[index]);
             ASSERT_TRUE(row_shows(session, 0, FIVE_STEP_ANSWERS[index]));
             session.send("\r");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_texts.h"
 #include "program_run.h"
 
 namespace attenuator {
@@ -13,34 +14,30 @@ namespace {
 using testing::ProgramResult;
 using testing::run_program;
 
-const std::string BANNER =
-    "\nConstant source load log attenuator\n"
-    "Resistor values for a stepped volume control that loads its source equally\n\n";
-const std::string SOURCE_PROMPT = "Enter source loading resistance in kOhm      :  ";
-const std::string WIPER_PROMPT = "Enter attenuator wiper load resistance in kOhm  :  ";
-const std::string STEP_DB_PROMPT = "Enter attenuation per step in dB          :  ";
-const std::string COUNT_PROMPT = "Enter number of attenuator steps (max 64) :  ";
-const std::string Q1 = "\n\nHardcopy output (y/n) ? ";
-const std::string Q2 = "\nAnother run (y/n) ? ";
+using testing::ANOTHER_RUN_QUESTION;
+using testing::BANNER_CREDIT;
+using testing::BANNER_TITLE;
+using testing::COLUMN_HEADING;
+using testing::concatenated;
+using testing::COUNT_PROMPT;
+using testing::ENTRY_PROMPTS;
+using testing::HARDCOPY_QUESTION;
+using testing::joined_lines;
+using testing::SOURCE_PROMPT;
+using testing::STEP_PROMPT;
+using testing::WIPER_PROMPT;
+
+const std::string BANNER = concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n"});
+const std::string Q1 = concatenated({"\n\n", HARDCOPY_QUESTION});
+const std::string Q2 = concatenated({"\n", ANOTHER_RUN_QUESTION});
 
 // The entry of 10, 100, 3, 5 with each prompt shown once.
-const std::string FIVE_STEP_ENTRY = BANNER + SOURCE_PROMPT + "\n\n" + WIPER_PROMPT + "\n\n" +
-                                    STEP_DB_PROMPT + "\n\n" + COUNT_PROMPT;
+const std::string FIVE_STEP_ENTRY = concatenated(
+    {BANNER, SOURCE_PROMPT, "\n\n", WIPER_PROMPT, "\n\n", STEP_PROMPT, "\n\n", COUNT_PROMPT});
 
+// The report after the form feed that clears a screen.
 const std::string FIVE_STEP_REPORT =
-    "\f\n\nConstant source load attenuator\n\n"
-    "Source load =                 10.0000 kOhm\n"
-    "Attenuator load resistance = 100.0000 kOhm\n"
-    "Attenuation per step =         3.0000 dB \n"
-    "Number of steps =              5\n\n\n"
-    "Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n"
-    "\n 2          3.0000          2.9205         7.6188         2.9205"
-    "\n 3          6.0000          4.9881         5.2763         2.0676"
-    "\n 4          9.0000          6.4519         3.6787         1.4637"
-    "\n 5         12.0000          7.4881         2.5766         1.0362"
-    "\n\nMax attenuator output resistance =   2.5000 kOhm"
-    "\nMin attenuator output resistance =   1.8809 kOhm"
-    "\nDelta att output resistance      =   0.6191 kOhm";
+    concatenated({"\f\n\n", joined_lines(testing::FIVE_STEP_REPORT_LINES)});
 
 ProgramResult run(const std::string& input) {
     return run_program({ATTENUATOR_BINARY}, input);
@@ -66,7 +63,6 @@ TEST(Transcript, RefusedAnswersRepeatJustThePrompt) {
         "", "   ", "0", "-5", "1000", "1e3", "1e999", "1e-307", "inf", "0x10", ".", "- 5"};
     const std::vector<std::string> refused_counts = {
         "", "   ", "0", "-5", "65", "65600", "65537", "-65472", "65536", "4294967360", "inf"};
-    const std::string prompts[] = {SOURCE_PROMPT, WIPER_PROMPT, STEP_DB_PROMPT, COUNT_PROMPT};
     const std::string good[] = {"10", "100", "3", "5"};
     for (int question = 0; question < 4; ++question) {
         std::vector<std::string> refused = question == 3 ? refused_counts : refused_reals;
@@ -79,10 +75,11 @@ TEST(Transcript, RefusedAnswersRepeatJustThePrompt) {
             for (int q = 0; q < 4; ++q) {
                 if (q == question) {
                     input += answer + "\n";
-                    expected += prompts[q];
+                    expected += ENTRY_PROMPTS[q];
                 }
                 input += good[q] + "\n";
-                expected += prompts[q] + (q < 3 ? "\n\n" : "");
+                expected += ENTRY_PROMPTS[q];
+                expected += q < 3 ? "\n\n" : "";
             }
             const ProgramResult result = run(input + "n\nn\n");
             EXPECT_EQ(result.out, expected + FIVE_STEP_REPORT + Q1 + Q2)
@@ -118,12 +115,10 @@ TEST(Transcript, AcceptedEdgeAnswers) {
 
 TEST(Transcript, OneStepHasNoRows) {
     const ProgramResult result = run("10\n100\n3\n1\nn\nn\n");
-    EXPECT_NE(result.out.find("d-R1(kOhm)\n"
-                              "\n\nMax attenuator output resistance =   0.0000 kOhm"
-                              "\nMin attenuator output resistance =  90.9091 kOhm"
-                              "\nDelta att output resistance      = -90.9091 kOhm" +
-                              Q1),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(concatenated(
+            {COLUMN_HEADING, "\n\n\n", joined_lines(testing::ONE_STEP_OUTPUT_RESISTANCES), Q1})),
+        std::string::npos)
         << result.out;
     EXPECT_EQ(result.exit_code(), 0);
 }
@@ -161,7 +156,7 @@ TEST(Transcript, QuestionsTakeTheFirstCharacterOfTheirLine) {
     for (const auto& c : cases) {
         // A yes to another run starts a second entry, which here meets the end of input.
         const ProgramResult result = run(std::string("10\n100\n3\n5\nn\n") + c.answer + "\n");
-        EXPECT_EQ(count_of(result.out, "Constant source load log attenuator"), c.yes ? 2u : 1u)
+        EXPECT_EQ(count_of(result.out, std::string(BANNER_TITLE)), c.yes ? 2u : 1u)
             << "answer \"" << c.answer << "\"";
         EXPECT_EQ(result.exit_code(), c.yes ? 1 : 0) << "answer \"" << c.answer << "\"";
     }
@@ -171,13 +166,14 @@ TEST(Transcript, AnAnswerKeepsItsFirstSeventeenCharacters) {
     // 18 characters whose last digit would make the value positive: cut, it reads as zero
     // and is refused; the dropped digit does not become the next answer.
     const ProgramResult result = run("0.0000000000000001\n10\n100\n3\n5\nn\nn\n");
-    EXPECT_EQ(result.out, BANNER + SOURCE_PROMPT + FIVE_STEP_ENTRY.substr(BANNER.size()) +
-                              FIVE_STEP_REPORT + Q1 + Q2);
+    EXPECT_EQ(result.out, BANNER + std::string(SOURCE_PROMPT) +
+                              FIVE_STEP_ENTRY.substr(BANNER.size()) + FIVE_STEP_REPORT + Q1 + Q2);
 }
 
 TEST(Transcript, EndOfInputDuringEntryEndsTheProgram) {
     const ProgramResult result = run("10\n100\n");
-    EXPECT_EQ(result.out, BANNER + SOURCE_PROMPT + "\n\n" + WIPER_PROMPT + "\n\n" + STEP_DB_PROMPT);
+    EXPECT_EQ(result.out,
+              concatenated({BANNER, SOURCE_PROMPT, "\n\n", WIPER_PROMPT, "\n\n", STEP_PROMPT}));
     EXPECT_EQ(result.err, "attenuator: input ended before the design was complete\n");
     EXPECT_EQ(result.exit_code(), 1);
 }
