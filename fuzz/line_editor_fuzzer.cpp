@@ -2,6 +2,7 @@
 // keys. After every event at most 17 characters are stored, the text is NUL-terminated
 // after them and holds only printable ASCII, and the echo written so far, replayed on a
 // model of the screen line, shows exactly the stored text.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,8 @@ using attenuator::platform::LineEditor;
 
 // The answer field of the program's entries holds 17 characters.
 constexpr std::size_t CAPACITY = 17;
-// In the input, this byte introduces an event: followed by 0 it is the idle event,
-// followed by anything else it is the byte 0xff itself.
+// In the input, this byte introduces an event: followed by 0 it is the idle event, by 1
+// the return from a suspension, by anything else the byte 0xff itself.
 constexpr std::uint8_t EVENT_MARK = 0xff;
 
 [[noreturn]] void fail(const char* why) {
@@ -43,8 +44,9 @@ class ScreenLine final : public EchoSink {
         } else if (bytes == "\a" || bytes == "\r") {
             last_was_return_ = bytes == "\r";
             return;
-        } else if (bytes.size() == 1 && bytes[0] >= 0x20 && bytes[0] < 0x7f) {
-            shown_ += bytes[0];
+        } else if (!bytes.empty() && std::all_of(bytes.begin(), bytes.end(),
+                                                 [](char c) { return c >= 0x20 && c < 0x7f; })) {
+            shown_ += bytes;  // one typed character, or the whole text shown again
         } else {
             fail("echoed something other than a character, an erase, a bell or a return");
         }
@@ -82,11 +84,11 @@ void check(const LineEditor& editor, const ScreenLine& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     ControlKeys keys;
-    // A first byte with the low bit set brings the five control keys in the next bytes,
-    // as a terminal's settings may give any.
-    if (size >= 6 && (data[0] & 1) != 0) {
-        keys = ControlKeys{data[1], data[2], data[3], data[4], data[5]};
-        at = 6;
+    // A first byte with the low bit set brings the two control keys in the next bytes, as
+    // a terminal's settings may give any.
+    if (size >= 3 && (data[0] & 1) != 0) {
+        keys = ControlKeys{data[1], data[2]};
+        at = 3;
     }
     ScreenLine screen;
     auto editor = std::make_unique<LineEditor>(CAPACITY, screen, keys);
@@ -105,7 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size) {
         const std::uint8_t byte = data[at++];
         if (byte == EVENT_MARK && at < size) {
-            feed(data[at++] == 0 ? attenuator::platform::INPUT_IDLE : EVENT_MARK);
+            const std::uint8_t event = data[at++];
+            if (event == 1) {
+                screen.clear();  // the shell has left the cursor on a line of its own
+                feed(attenuator::platform::INPUT_RESUMED);
+            } else {
+                feed(event == 0 ? attenuator::platform::INPUT_IDLE : EVENT_MARK);
+            }
         } else {
             feed(byte);
         }

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 512;
 
 bool output_is_terminal = false;
+bool output_is_fifo = false;
 bool error_is_terminal = false;
 // The block being filled when standard output is not a terminal. Static, so that a
 // signal handler can write it out without touching anything else.
@@ -53,7 +55,14 @@ void write_block(const char* data, std::size_t size) {
 
 void console_init() noexcept {
     output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+    struct stat output {};
+    output_is_fifo = ::fstat(STDOUT_FILENO, &output) == 0 &&
+                     (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
     error_is_terminal = ::isatty(STDERR_FILENO) == 1;
+}
+
+bool output_is_pipe() noexcept {
+    return output_is_fifo;
 }
 
 void write_output(std::string_view text) {

@@ -14,6 +14,10 @@ namespace attenuator::platform {
 // Decides once whether standard output is a terminal. Called at program start.
 void console_init() noexcept;
 
+// Whether standard output is a pipe or a socket: another program then passes the text on,
+// at a time of its own.
+bool output_is_pipe() noexcept;
+
 // Writes text to standard output. A failed write ends the program with a message on
 // standard error and EXIT_STATUS_OUTPUT_FAILED; a closed pipe ends it as SIGPIPE does.
 void write_output(std::string_view text);

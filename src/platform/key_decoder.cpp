@@ -3,6 +3,9 @@
 namespace attenuator::platform {
 
 int KeyDecoder::feed(int event) noexcept {
+    if (event == INPUT_RESUMED) {
+        return -1;
+    }
     if (sequence_.active()) {
         switch (sequence_.feed(event)) {
             case KeySequence::Feed::inside:

@@ -13,7 +13,7 @@ inline constexpr int KEY_WITHOUT_CHARACTER = 0;
 
 class KeyDecoder {
   public:
-    // Feeds a byte (0 ... 255), INPUT_IDLE or INPUT_END. Returns the key's code once the key
+    // Feeds a byte (0 ... 255) or an INPUT_ event. Returns the key's code once the key
     // is complete: its byte for a single-byte key, 27 for a lone ESC, KEY_WITHOUT_CHARACTER
     // for a key of several bytes; -1 while the key goes on. INPUT_END gives '\r', as if
     // Enter had been pressed, when no key has begun.

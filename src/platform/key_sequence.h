@@ -6,8 +6,9 @@
 namespace attenuator::platform {
 
 // An input event besides the bytes 0 ... 255.
-inline constexpr int INPUT_IDLE = -1;  // no further byte came within ESCAPE_WAIT_MS
-inline constexpr int INPUT_END = -2;   // the input has ended for good
+inline constexpr int INPUT_IDLE = -1;     // no further byte came within ESCAPE_WAIT_MS
+inline constexpr int INPUT_END = -2;      // the input has ended for good
+inline constexpr int INPUT_RESUMED = -3;  // the program continues after a suspension
 // How long the rest of a key is awaited once its first byte has come.
 inline constexpr int ESCAPE_WAIT_MS = 100;
 

@@ -20,40 +20,58 @@ constexpr int WAIT_FOREVER = -1;
 // Standard input, read ahead in blocks: nothing else in the program reads it.
 class InputBytes {
   public:
-    // The next byte; INPUT_IDLE when timeout_ms passes without one; INPUT_END at end of
-    // file or on a read error (a terminal that has gone away).
+    // The next byte; INPUT_IDLE when timeout_ms passes without one; INPUT_RESUMED when the
+    // wait was broken off by a suspension; INPUT_END at end of file or on a read error (a
+    // terminal that has gone away).
     int next(int timeout_ms) {
-        if (position_ == size_) {
-            if (ended_ || !fill(timeout_ms)) {
-                return ended_ ? INPUT_END : INPUT_IDLE;
+        while (position_ == size_) {
+            if (ended_) {
+                return INPUT_END;
+            }
+            const int event = fill(timeout_ms);
+            if (event != 0) {
+                return event;
             }
         }
         return static_cast<unsigned char>(buffer_[position_++]);
     }
 
   private:
-    bool fill(int timeout_ms) {
-        if (timeout_ms != WAIT_FOREVER) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            int ready;
-            do {
-                ready = ::poll(&input, 1, timeout_ms);
-            } while (ready < 0 && errno == EINTR);
-            if (ready == 0) {
-                return false;
+    // Reads what has come: 0 when bytes are there, otherwise the event that came instead.
+    int fill(int timeout_ms) {
+        for (;;) {
+            if (timeout_ms != WAIT_FOREVER) {
+                pollfd input{STDIN_FILENO, POLLIN, 0};
+                const int ready = ::poll(&input, 1, timeout_ms);
+                if (ready == 0) {
+                    return INPUT_IDLE;
+                }
+                if (ready < 0) {
+                    if (errno != EINTR) {
+                        ended_ = true;
+                        return INPUT_END;
+                    }
+                    if (take_resumed()) {
+                        return INPUT_RESUMED;
+                    }
+                    continue;
+                }
             }
+            const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            if (got < 0 && errno == EINTR) {
+                if (take_resumed()) {
+                    return INPUT_RESUMED;
+                }
+                continue;
+            }
+            if (got <= 0) {
+                ended_ = true;
+                return INPUT_END;
+            }
+            position_ = 0;
+            size_ = static_cast<std::size_t>(got);
+            return 0;
         }
-        ssize_t got;
-        do {
-            got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            ended_ = true;
-            return false;
-        }
-        position_ = 0;
-        size_ = static_cast<std::size_t>(got);
-        return true;
     }
 
     char buffer_[512];
@@ -96,10 +114,15 @@ void prepare_terminal_read() {
 
 bool read_terminal_line(char* text, std::size_t capacity, std::size_t& count) {
     prepare_terminal_read();
-    erase_to_end_of_line();
+    // What a longer refused answer left on the line goes. Not when standard output is a
+    // pipe (attenuator | tee log): the prompt may reach the screen only after the erase,
+    // which would then wipe the answered line above.
+    if (!output_is_pipe()) {
+        erase_to_end_of_line();
+    }
     TerminalEcho echo;
     LineEditor editor(capacity, echo, control_keys());
-    RawMode raw;
+    RawMode raw(SignalKeys::as_found);
     for (;;) {
         const int event = input.next(editor.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER);
         switch (editor.feed(event)) {
@@ -111,15 +134,6 @@ bool read_terminal_line(char* text, std::size_t capacity, std::size_t& count) {
                 return true;
             case LineEditor::Step::end_of_input:
                 return false;
-            case LineEditor::Step::interrupt:
-                deliver_interrupt();
-                break;
-            case LineEditor::Step::quit:
-                deliver_quit();
-                break;
-            case LineEditor::Step::suspend:
-                deliver_suspend();
-                break;
         }
     }
 }
@@ -149,7 +163,7 @@ int direct_console_input() {
     }
     prepare_terminal_read();
     KeyDecoder decoder;
-    RawMode raw;
+    RawMode raw(SignalKeys::as_bytes);
     for (;;) {
         const int key =
             decoder.feed(input.next(decoder.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER));

@@ -14,6 +14,12 @@ LineEditor::LineEditor(std::size_t capacity, EchoSink& echo, ControlKeys keys) n
     : capacity_(capacity < CAPACITY_MAX ? capacity : CAPACITY_MAX), echo_(echo), keys_(keys) {}
 
 LineEditor::Step LineEditor::feed(int event) noexcept {
+    if (event == INPUT_RESUMED) {
+        if (count_ > 0) {
+            echo_.echo(std::string_view(text_, count_));
+        }
+        return Step::more;
+    }
     if (sequence_.active()) {
         if (sequence_.feed(event) != KeySequence::Feed::ended) {
             return Step::more;
@@ -39,15 +45,6 @@ LineEditor::Step LineEditor::feed_byte(int byte) noexcept {
     if (byte == '\r' || byte == '\n') {
         echo_.echo("\r");
         return Step::line_ended;
-    }
-    if (is_key(byte, keys_.interrupt)) {
-        return Step::interrupt;
-    }
-    if (is_key(byte, keys_.quit)) {
-        return Step::quit;
-    }
-    if (is_key(byte, keys_.suspend)) {
-        return Step::suspend;
     }
     if (is_key(byte, keys_.end_of_file) && count_ == 0) {
         return Step::end_of_input;

@@ -27,18 +27,17 @@ class LineEditor {
         more,          // the line goes on
         line_ended,    // Enter: text() is the line
         end_of_input,  // end of file on an empty line, or the input has ended
-        interrupt,     // the interrupt key (Ctrl-C)
-        quit,          // the quit key
-        suspend,       // the suspend key (Ctrl-Z)
     };
 
     // An editor for a line of at most capacity (<= CAPACITY_MAX) characters.
     LineEditor(std::size_t capacity, EchoSink& echo, ControlKeys keys) noexcept;
 
-    // Feeds a byte (0 ... 255), INPUT_IDLE or INPUT_END. Printable characters are stored
-    // and echoed while there is room, and refused with the bell after; Backspace (BS, DEL
-    // or the erase key) takes back the last one; Enter (CR or LF) echoes a bare CR and
-    // ends the line; multi-byte keys are swallowed whole; other control codes are ignored.
+    // Feeds a byte (0 ... 255), INPUT_IDLE, INPUT_END or INPUT_RESUMED. Printable characters
+    // are stored and echoed while there is room, and refused with the bell after; Backspace
+    // (BS, DEL or the erase key) takes back the last one; Enter (CR or LF) echoes a bare CR
+    // and ends the line; multi-byte keys are swallowed whole; other control codes are
+    // ignored (the interrupt and suspend keys are the terminal's business). After a
+    // suspension the text so far is shown again, so what is typed next is seen with it.
     Step feed(int event) noexcept;
 
     // Whether the editor waits for the rest of a multi-byte key (and so wants INPUT_IDLE

@@ -83,9 +83,16 @@ TEST(LineEditor, EditsOneLine) {
          bytes("1\t\x01"
                "2\r"),
          Step::line_ended, "12", "12\r"},
-        {"Ctrl-C", bytes("12\x03"), Step::interrupt, "12", "12"},
-        {"Ctrl-Z", bytes("\x1a"), Step::suspend, "", ""},
-        {"Ctrl-backslash", bytes("\x1c"), Step::quit, "", ""},
+        // Reaching the editor at all, Ctrl-C, Ctrl-Z and Ctrl-backslash are no signal keys.
+        {"signal keys as bytes are ignored",
+         bytes("1\x03\x1a\x1c"
+               "2\r"),
+         Step::line_ended, "12", "12\r"},
+        {"after a suspension the text is shown again",
+         {'1', '2', INPUT_RESUMED, '3', '\r'},
+         Step::line_ended,
+         "123",
+         "12123\r"},
         {"Ctrl-D on an empty line", bytes("\x04"), Step::end_of_input, "", ""},
         {"Ctrl-D after text is ignored",
          bytes("1\x04"
@@ -105,11 +112,18 @@ TEST(LineEditor, EditsOneLine) {
 TEST(LineEditor, UsesTheTerminalsOwnKeys) {
     RecordingEcho echo;
     ControlKeys keys;
-    keys.interrupt = 7;  // Ctrl-G
-    keys.erase = 8;
+    keys.end_of_file = 0x1a;  // Ctrl-Z
+    keys.erase = 0x15;        // Ctrl-U
     LineEditor editor(17, echo, keys);
-    EXPECT_EQ(editor.feed(3), LineEditor::Step::more);  // Ctrl-C is no longer the break
-    EXPECT_EQ(editor.feed(7), LineEditor::Step::interrupt);
+    EXPECT_EQ(editor.feed(0x04), LineEditor::Step::more);  // Ctrl-D is no longer the end
+    editor.feed('a');
+    editor.feed('b');
+    EXPECT_EQ(editor.feed(0x15), LineEditor::Step::more);
+    EXPECT_STREQ(editor.text(), "a");
+    EXPECT_EQ(editor.feed(0x1a), LineEditor::Step::more);  // not on an empty line
+    editor.feed(0x7f);
+    EXPECT_EQ(editor.feed(0x1a), LineEditor::Step::end_of_input);
+    EXPECT_EQ(echo.echoed, "ab\b \b\b \b");
 }
 
 TEST(LineEditor, WantsIdleOnlyInsideAKey) {

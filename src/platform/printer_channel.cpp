@@ -207,8 +207,19 @@ bool PrinterChannel::open() {
         return false;
     }
 
+    // With SIGCHLD ignored the kernel would reap lp itself and its exit status, the
+    // spooler's answer, would be lost: it is at its default while the channel is open.
+    struct sigaction child_signal {};
+    ::sigaction(SIGCHLD, nullptr, &child_signal);
+    child_signal_was_ignored_ = child_signal.sa_handler == SIG_IGN;
+    if (child_signal_was_ignored_) {
+        ::signal(SIGCHLD, SIG_DFL);
+    }
+
     // lp gets the pipe as stdin, keeps our stdout and stderr and nothing else; it starts
-    // with no blocked signals and SIGPIPE at its default, whatever this program set.
+    // with no blocked signals and SIGPIPE and SIGCHLD at their defaults, whatever this
+    // program set, in a process group of its own, so that stopping it stops whatever it
+    // started too.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
@@ -220,9 +231,12 @@ bool PrinterChannel::open() {
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
+    sigaddset(&pipe_signal, SIGCHLD);
     posix_spawnattr_setsigmask(&attributes, &no_signals);
     posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     // The destination and the job options are the print system's business (LPDEST,
     // PRINTER, lpoptions): only -s, so that lp does not print the job id on our screen.
@@ -236,6 +250,7 @@ bool PrinterChannel::open() {
     ::close(ends[0]);
     if (error != 0) {
         ::close(ends[1]);
+        restore_child_signal();
         return false;
     }
 
@@ -323,7 +338,7 @@ PrinterChannel::Outcome PrinterChannel::close() {
     }
 
     if (!ended) {
-        ::kill(child_, SIGKILL);
+        ::kill(-child_, SIGKILL);
         while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
         }
         outcome_ = Outcome::no_answer;
@@ -336,7 +351,15 @@ PrinterChannel::Outcome PrinterChannel::close() {
     }
     child_ = -1;
     buffered_ = 0;
+    restore_child_signal();
     return outcome_;
+}
+
+void PrinterChannel::restore_child_signal() noexcept {
+    if (child_signal_was_ignored_) {
+        ::signal(SIGCHLD, SIG_IGN);
+        child_signal_was_ignored_ = false;
+    }
 }
 
 }  // namespace attenuator::platform

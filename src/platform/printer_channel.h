@@ -46,6 +46,8 @@ class PrinterChannel final : public TextSink {
   private:
     // Writes the buffer to lp and empties it; a failed write only sets write_failed_.
     void pass_on();
+    // Puts back SIGCHLD as ignored when it was so before open().
+    void restore_child_signal() noexcept;
 
     // Implementation state, owned by printer_channel.cpp.
     int pipe_fd_ = -1;
@@ -54,6 +56,7 @@ class PrinterChannel final : public TextSink {
     Outcome outcome_ = Outcome::printed;
     char buffer_[512] = {};
     std::size_t buffered_ = 0;
+    bool child_signal_was_ignored_ = false;
 };
 
 }  // namespace attenuator::platform

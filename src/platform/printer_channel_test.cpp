@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -89,6 +91,41 @@ class HostileProcessState {
     struct sigaction saved_pipe_action_ {};
     int inheritable_fd_ = -1;
 };
+
+// SIGCHLD ignored, as a program that never waits for what it starts may have it; put back
+// as it was when the object goes, however the test ends.
+class IgnoredChildSignal {
+  public:
+    IgnoredChildSignal() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGCHLD, &ignore, &saved_);
+    }
+    ~IgnoredChildSignal() { ::sigaction(SIGCHLD, &saved_, nullptr); }
+    IgnoredChildSignal(const IgnoredChildSignal&) = delete;
+    IgnoredChildSignal& operator=(const IgnoredChildSignal&) = delete;
+
+    static bool still_ignored() {
+        struct sigaction current {};
+        ::sigaction(SIGCHLD, nullptr, &current);
+        return current.sa_handler == SIG_IGN;
+    }
+
+  private:
+    struct sigaction saved_ {};
+};
+
+// Whether the process no longer runs: gone, or a zombie that only its parent can reap.
+bool has_ended(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return errno == ESRCH;
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t after_name = line.rfind(')');
+    return after_name != std::string::npos && line.compare(after_name, 3, ") Z") == 0;
+}
 
 TEST(PrinterChannel, StartsLpWithOnlyTheQuietOptionAndACleanStart) {
     const StandInLp lp(LpBehaviour::records);
@@ -251,6 +288,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OpenFailureCase>& param_info) {
         return param_info.param.name;
     });
+
+// With SIGCHLD ignored the kernel would reap lp on its own and take its exit status along.
+TEST(PrinterChannel, TellsARefusalAlsoWhenTheProgramIgnoresSigchld) {
+    const StandInLp lp(LpBehaviour::reads_then_fails);
+    const ScopedPath path(lp.search_path());
+    const IgnoredChildSignal ignored;
+    {
+        PrinterChannel channel;
+        ASSERT_TRUE(channel.open());
+        channel.put("job\n");
+        EXPECT_EQ(channel.close(), Outcome::refused);
+        EXPECT_TRUE(IgnoredChildSignal::still_ignored()) << "SIGCHLD not ignored again";
+    }
+    EXPECT_EQ(lp.job(), "job\r\n");
+    EXPECT_TRUE(has_no_children());
+}
+
+// A stuck lp is stopped together with what it started: a sleeper left running would keep
+// our output open, and whoever waits for its end, a shell's pipe or a test runner, hangs.
+TEST(PrinterChannel, StopsWhatAStuckLpStartedAlongWithIt) {
+    const StandInLp lp(LpBehaviour::hangs_with_child);
+    const ScopedPath path(lp.search_path());
+    PrinterChannel channel;
+    ASSERT_TRUE(channel.open());
+    channel.put("job\n");
+    pid_t sleeper = -1;
+    ASSERT_TRUE(eventually([&] { return (sleeper = lp.child()) > 0; })) << "no sleeper started";
+    EXPECT_EQ(channel.close(), Outcome::no_answer);
+    EXPECT_TRUE(has_no_children());
+    // Not our child: it ends, and is reaped by others, a moment after the kill.
+    const bool ended = eventually([&] { return has_ended(sleeper); });
+    if (!ended) {
+        ::kill(sleeper, SIGKILL);  // a failed test leaves nothing running either
+    }
+    EXPECT_TRUE(ended) << "lp's sleeper " << sleeper << " still runs";
+}
 
 TEST(PrinterChannel, FindsLpInALaterPathEntry) {
     const StandInLp without;

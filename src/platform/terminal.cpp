@@ -16,32 +16,45 @@ bool is_terminal = false;
 bool can_erase = false;
 int echo_fd = -1;
 termios saved{};
-termios raw{};
+// Raw input as line entry and as the questions want it (see SignalKeys).
+termios raw_for_lines{};
+termios raw_for_keys{};
 ControlKeys keys{};
-volatile sig_atomic_t raw_active = 0;
+
+constexpr sig_atomic_t NOT_RAW = 0;
+constexpr sig_atomic_t RAW_FOR_LINES = 1;
+constexpr sig_atomic_t RAW_FOR_KEYS = 2;
+// Which raw settings are on. Set before they are switched on and cleared only after the
+// saved settings are back, so that a signal in between restores rather than misses.
+volatile sig_atomic_t raw_active = NOT_RAW;
+volatile sig_atomic_t resumed = 0;
 volatile sig_atomic_t column = 0;
 
-// Dispositions found at start: an ignored signal stays ignored, and its key with it.
-bool interrupt_ignored = false;
-bool quit_ignored = false;
-bool suspend_ignored = false;
+// Signals whose default action ends the program and that a user or the system may send
+// while a read waits; the program's own faults are left to their default handling.
+constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
-constexpr int TERMINATING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-termios raw_from(const termios& settings) noexcept {
+termios raw_from(const termios& settings, SignalKeys signal_keys) noexcept {
     termios result = settings;
-    // Keys arrive one by one and unechoed; Ctrl-C, Ctrl-Z and Enter arrive as bytes (CR);
-    // output processing stays on, so "\n" still reaches the screen as CR LF.
-    result.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    // Keys arrive one by one and unechoed; Enter arrives as CR; Ctrl-S, Ctrl-Q and Ctrl-V
+    // are keys like others. Output processing stays on, so "\n" still reaches the screen
+    // as CR LF.
+    result.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    if (signal_keys == SignalKeys::as_bytes) {
+        result.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    }
     result.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
     result.c_cc[VMIN] = 1;
     result.c_cc[VTIME] = 0;
     return result;
 }
 
-void set_raw() noexcept {
-    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0) {
-        raw_active = 1;
+void set_raw(sig_atomic_t which) noexcept {
+    raw_active = which;
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN,
+                    which == RAW_FOR_KEYS ? &raw_for_keys : &raw_for_lines) != 0) {
+        raw_active = NOT_RAW;
     }
 }
 
@@ -51,11 +64,11 @@ bool was_ignored(int signal_number) noexcept {
     return current.sa_handler == SIG_IGN;
 }
 
-void install(int signal_number, void (*handler)(int)) noexcept {
+void install(int signal_number, void (*handler)(int), int flags) noexcept {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = flags;
     ::sigaction(signal_number, &action, nullptr);
 }
 
@@ -74,25 +87,29 @@ void on_terminating_signal(int signal_number) {
     die_of(signal_number);
 }
 
+// Not restarted: the read that waits returns, so that line entry can show its text again.
 void on_suspend(int) {
     const int errno_saved = errno;
-    const bool resume_raw = raw_active != 0;
+    const sig_atomic_t was_raw = raw_active;
     restore_terminal();
     die_of(SIGTSTP);  // stops here until SIGCONT
-    install(SIGTSTP, on_suspend);
-    if (resume_raw && is_terminal) {
+    install(SIGTSTP, on_suspend, 0);
+    if (was_raw != NOT_RAW) {
         // The settings may have been changed while the program was stopped.
         ::tcgetattr(STDIN_FILENO, &saved);
-        raw = raw_from(saved);
-        set_raw();
+        raw_for_lines = raw_from(saved, SignalKeys::as_found);
+        raw_for_keys = raw_from(saved, SignalKeys::as_bytes);
+        set_raw(was_raw);
+        resumed = 1;
     }
     errno = errno_saved;
 }
 
+// After a stop that could not be caught (SIGSTOP), the raw input is taken again.
 void on_continue(int) {
     const int errno_saved = errno;
-    if (raw_active != 0) {
-        set_raw();  // stopped by a signal that could not be caught: take raw input again
+    if (raw_active != NOT_RAW) {
+        set_raw(raw_active);
     }
     errno = errno_saved;
 }
@@ -112,17 +129,12 @@ int open_echo_terminal() noexcept {
 }  // namespace
 
 void terminal_init() noexcept {
-    interrupt_ignored = was_ignored(SIGINT);
-    quit_ignored = was_ignored(SIGQUIT);
-    suspend_ignored = was_ignored(SIGTSTP);
     if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved) != 0) {
         return;
     }
     is_terminal = true;
-    raw = raw_from(saved);
-    keys.interrupt = saved.c_cc[VINTR];
-    keys.quit = saved.c_cc[VQUIT];
-    keys.suspend = saved.c_cc[VSUSP];
+    raw_for_lines = raw_from(saved, SignalKeys::as_found);
+    raw_for_keys = raw_from(saved, SignalKeys::as_bytes);
     keys.end_of_file = saved.c_cc[VEOF];
     keys.erase = saved.c_cc[VERASE];
     echo_fd = open_echo_terminal();
@@ -131,13 +143,13 @@ void terminal_init() noexcept {
 
     for (const int signal_number : TERMINATING_SIGNALS) {
         if (!was_ignored(signal_number)) {
-            install(signal_number, on_terminating_signal);
+            install(signal_number, on_terminating_signal, SA_RESTART);
         }
     }
-    if (!suspend_ignored) {
-        install(SIGTSTP, on_suspend);
+    if (!was_ignored(SIGTSTP)) {
+        install(SIGTSTP, on_suspend, 0);
     }
-    install(SIGCONT, on_continue);
+    install(SIGCONT, on_continue, SA_RESTART);
 }
 
 bool input_is_terminal() noexcept {
@@ -152,9 +164,9 @@ ControlKeys control_keys() noexcept {
     return keys;
 }
 
-RawMode::RawMode() noexcept {
+RawMode::RawMode(SignalKeys signal_keys) noexcept {
     if (is_terminal) {
-        set_raw();
+        set_raw(signal_keys == SignalKeys::as_bytes ? RAW_FOR_KEYS : RAW_FOR_LINES);
     }
 }
 
@@ -163,10 +175,16 @@ RawMode::~RawMode() {
 }
 
 void restore_terminal() noexcept {
-    if (raw_active != 0) {
-        raw_active = 0;
+    if (raw_active != NOT_RAW) {
         ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+        raw_active = NOT_RAW;
     }
+}
+
+bool take_resumed() noexcept {
+    const bool was = resumed != 0;
+    resumed = 0;
+    return was;
 }
 
 void note_terminal_output(std::string_view bytes) noexcept {
@@ -218,24 +236,6 @@ void erase_to_end_of_line() noexcept {
 
 int terminal_column() noexcept {
     return column;
-}
-
-void deliver_interrupt() noexcept {
-    if (!interrupt_ignored) {
-        ::raise(SIGINT);
-    }
-}
-
-void deliver_quit() noexcept {
-    if (!quit_ignored) {
-        ::raise(SIGQUIT);
-    }
-}
-
-void deliver_suspend() noexcept {
-    if (!suspend_ignored) {
-        ::raise(SIGTSTP);
-    }
 }
 
 }  // namespace attenuator::platform

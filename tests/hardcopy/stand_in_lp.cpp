@@ -53,6 +53,13 @@ std::string script_body(LpBehaviour behaviour) {
         case LpBehaviour::hangs:
             // exec, so that stopping lp leaves no descendant holding our output open.
             return "exec sleep 3600\n";
+        case LpBehaviour::hangs_with_child:
+            // The pid is written whole under another name and then renamed, so that it is
+            // never read half-written.
+            return "sleep 3600 &\n"
+                   "echo $! > \"$D/child.new\"\n"
+                   "mv \"$D/child.new\" \"$D/child\"\n"
+                   "wait\n";
         case LpBehaviour::not_executable:
         case LpBehaviour::cannot_start:
             return "exit 0\n";
@@ -128,6 +135,11 @@ int StandInLp::starts() const {
         count += c == '\n' ? 1 : 0;
     }
     return count;
+}
+
+pid_t StandInLp::child() const {
+    const std::string pid = read_file("child");
+    return pid.empty() ? -1 : static_cast<pid_t>(std::stol(pid));
 }
 
 ScopedPath::ScopedPath(const std::string& value) {

@@ -2,6 +2,8 @@
 // and what it was given, for tests that print without a print system.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@ enum class LpBehaviour {
     fails_unread,       // exits with status 1 before reading anything
     reads_then_killed,  // reads the whole job, then dies of SIGKILL
     hangs,              // never reads and never exits
+    hangs_with_child,   // starts a sleep that keeps lp's stdout and stderr, waits for it
     not_executable,     // an lp file without execute permission
     cannot_start,       // an executable lp whose interpreter does not exist
 };
@@ -45,6 +48,9 @@ class StandInLp {
     std::string recorded(std::string_view name) const;
     // The number of times lp was started.
     int starts() const;
+    // The pid of the sleep that `hangs_with_child` started, once lp has recorded it; -1
+    // before.
+    pid_t child() const;
 
   private:
     std::string read_file(std::string_view name) const;

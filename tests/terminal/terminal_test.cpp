@@ -388,6 +388,89 @@ TEST(TerminalInterrupt, CtrlCIsIgnoredWhenTheProgramStartsWithSigintIgnored) {
     EXPECT_TRUE(settings_restored(session));
 }
 
+// A script that runs the program: the interrupt key reaches the whole foreground group,
+// so the script is broken off with the program instead of carrying on after it.
+TEST(TerminalInterrupt, CtrlCDuringAnEntryAlsoEndsTheScriptThatRanTheProgram) {
+    PtyOptions options;
+    options.argv = {"/bin/bash", "-c", std::string("'") + ATTENUATOR_BINARY + "'; echo CONTINUED"};
+    PtySession session(options);
+    ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
+    session.send("\x03");
+    EXPECT_TRUE(killed_by(session, SIGINT));
+    EXPECT_EQ(session.screen_text().find("CONTINUED"), std::string::npos) << session.screen_text();
+    EXPECT_TRUE(settings_restored(session));
+}
+
+// An interactive shell with job control, at the prompt "$ ".
+PtyOptions job_control_shell_options() {
+    PtyOptions options;
+    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
+    options.environment.emplace_back("PS1", "$ ");
+    options.environment.emplace_back("HISTFILE", "/dev/null");
+    return options;
+}
+
+// Waits until the text stands alone on the cursor's row with the cursor right behind it and
+// the terminal reads keys, wherever that row is.
+::testing::AssertionResult waits_at_cursor(PtySession& session, std::string_view text) {
+    const bool waiting = session.wait_for([&] {
+        const CursorPosition at = session.cursor();
+        return session.row(at.row) == on_screen(text) && at.column == width(text) &&
+               session.reads_keys();
+    });
+    if (!waiting) {
+        return ::testing::AssertionFailure()
+               << "no \"" << text << "\" waiting at the cursor (" << session.cursor().row << ","
+               << session.cursor().column << "); screen:\n"
+               << session.screen_text();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Ctrl-Z is the terminal's own suspend: it stops the whole job, here the program and the
+// cat behind it, and the shell takes over. After fg the half-typed answer is shown again
+// and typing goes on where it stopped.
+TEST(TerminalJobControl, CtrlZDuringAnEntryStopsTheJobAndFgShowsTheAnswerAgain) {
+    PtySession session(job_control_shell_options());
+    ASSERT_TRUE(waits_at_cursor(session, "$ "));
+    const std::string job = std::string(ATTENUATOR_BINARY) + " | cat";
+    session.send(job + "\r");
+    ASSERT_TRUE(waits_at_cursor(session, SOURCE_PROMPT));
+    session.send("12");
+    ASSERT_TRUE(waits_at_cursor(session, std::string(SOURCE_PROMPT) + "12"));
+
+    session.send("\x1a");
+    ASSERT_TRUE(session.wait_for("Stopped")) << session.screen_text();
+    ASSERT_TRUE(waits_at_cursor(session, "$ "));
+    session.send("fg\r");
+    // The shell echoes the job's command as it continues it; the answer follows below.
+    ASSERT_TRUE(session.wait_for([&] {
+        const int row = session.cursor().row;
+        return row > 0 && session.row(row - 1) == job && session.row(row) == "12" &&
+               session.cursor().column == 2 && session.reads_keys();
+    })) << session.screen_text();
+    session.send("3\r");
+    // The prompts come through cat while the echoes go straight to the terminal, so which
+    // rows keep the answers is a race: only the cursor's row tells where the dialogue is.
+    const std::vector<std::string> answers = {"100", "3", "5"};
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        ASSERT_TRUE(waits_at_cursor(session, ENTRY_PROMPTS[index + 1]));
+        session.send(answers[index] + "\r");
+    }
+    ASSERT_TRUE(waits_at_cursor(session, HARDCOPY_QUESTION));
+    const auto lines = session.transcript();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Source load =                123.0000 kOhm"),
+              lines.end())
+        << session.screen_text();
+    session.send("n");
+    ASSERT_TRUE(waits_at_cursor(session, ANOTHER_RUN_QUESTION));
+    session.send("n");
+    // The program ends on the question's line, and the shell's prompt follows on it.
+    ASSERT_TRUE(waits_at_cursor(session, std::string(ANOTHER_RUN_QUESTION) + "n$ "));
+    session.send("exit\r");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+}
+
 TEST(TerminalEndOfInput, CtrlDOnAnEmptyEntryEndsWithStatusOneAndAMessage) {
     PtySession session(attenuator_options());
     ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
@@ -420,7 +503,8 @@ TEST_P(TerminalSignal, WhileAnEntryWaitsEndsTheProgramAndRestoresTheTerminal) {
     EXPECT_TRUE(settings_restored(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminationSignals, TerminalSignal, ::testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, TerminalSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGALRM),
                          [](const auto& param_info) {
                              return std::string(sigabbrev_np(param_info.param));
                          });
