@@ -471,6 +471,29 @@ TEST(TerminalJobControl, CtrlZDuringAnEntryStopsTheJobAndFgShowsTheAnswerAgain) 
     ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
 }
 
+// With standard output a pipe the prompts reach the screen through another program, later
+// than the program's own echoes: nothing may be erased then, or the answered rows vanish.
+TEST(TerminalPipedOutput, AnsweredRowsStayOnTheScreen) {
+    PtyOptions options;
+    options.argv = {"/bin/bash", "-c", std::string("'") + ATTENUATOR_BINARY + "' | cat"};
+    PtySession session(options);
+    const std::vector<std::string> answers = {"10", "100", "3", "5"};
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        ASSERT_TRUE(waits_at_cursor(session, ENTRY_PROMPTS[index]));
+        session.send(answers[index] + "\r");
+    }
+    ASSERT_TRUE(waits_at_cursor(session, HARDCOPY_QUESTION));
+    const auto lines = session.transcript();
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        const std::string answered = on_screen(std::string(ENTRY_PROMPTS[index]) + answers[index]);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), answered), lines.end())
+            << answered << "\n"
+            << session.screen_text();
+    }
+    session.send("nn");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+}
+
 TEST(TerminalEndOfInput, CtrlDOnAnEmptyEntryEndsWithStatusOneAndAMessage) {
     PtySession session(attenuator_options());
     ASSERT_TRUE(waits_at(session, FIRST_PROMPT_ROW, SOURCE_PROMPT));
