@@ -94,11 +94,13 @@ void on_suspend(int) {
     restore_terminal();
     die_of(SIGTSTP);  // stops here until SIGCONT
     install(SIGTSTP, on_suspend, 0);
-    if (was_raw != NOT_RAW) {
-        // The settings may have been changed while the program was stopped.
+    if (is_terminal) {
+        // The settings may have been changed (stty) while the program was stopped.
         ::tcgetattr(STDIN_FILENO, &saved);
         raw_for_lines = raw_from(saved, SignalKeys::as_found);
         raw_for_keys = raw_from(saved, SignalKeys::as_bytes);
+    }
+    if (was_raw != NOT_RAW) {
         set_raw(was_raw);
         resumed = 1;
     }
@@ -154,10 +156,6 @@ void terminal_init() noexcept {
 
 bool input_is_terminal() noexcept {
     return is_terminal;
-}
-
-bool terminal_can_erase() noexcept {
-    return can_erase;
 }
 
 ControlKeys control_keys() noexcept {

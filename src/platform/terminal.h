@@ -25,9 +25,6 @@ void terminal_init() noexcept;
 
 bool input_is_terminal() noexcept;
 
-// Whether the terminal understands "erase to end of line" (not a dumb terminal).
-bool terminal_can_erase() noexcept;
-
 ControlKeys control_keys() noexcept;
 
 // What the interrupt, quit and suspend keys do during a read.
@@ -54,7 +51,8 @@ bool take_resumed() noexcept;
 // Writes bytes to the terminal itself (not to standard output), for echoes.
 void write_terminal(std::string_view bytes) noexcept;
 
-// Erases from the cursor to the end of the line, on terminals that can.
+// Erases from the cursor to the end of the line, on terminals that can (TERM set and not
+// dumb); writes nothing on others.
 void erase_to_end_of_line() noexcept;
 
 // Keeps the cursor column of the terminal up to date for text that standard output
