@@ -83,8 +83,9 @@ bool lift_above_standard(int& fd) {
     return lifted >= 0;
 }
 
-// Reaps the child if it has ended. ECHILD (SIGCHLD ignored, the kernel reaped it) counts
-// as a clean exit: its status is gone.
+// Reaps the child if it has ended. ECHILD (the child was reaped elsewhere, so its status is
+// gone) counts as a clean exit; SIGCHLD is at its default while the channel is open, so the
+// kernel does not reap it.
 bool reap(pid_t child, int& status) {
     for (;;) {
         const pid_t result = ::waitpid(child, &status, WNOHANG);
