@@ -53,7 +53,9 @@ case $check in
             [ -s "$work/option.out" ] || fail "$option prints nothing"
         done
         # ... and every option the program's usage line names is in the page.
-        usage=$("$program" --help | head -n 1)
+        # The whole text first: head alone would close the pipe while the program writes.
+        help=$("$program" --help)
+        usage=$(head -n 1 <<<"$help")
         while read -r option; do
             grep -Fxq -- "$option" <<<"$options" || fail "the page does not describe $option"
         done < <(grep -o -- '-[-a-z]*' <<<"$usage")
