@@ -40,24 +40,17 @@ class InputBytes {
     // Reads what has come: 0 when bytes are there, otherwise the event that came instead.
     int fill(int timeout_ms) {
         for (;;) {
+            ssize_t got = 0;
             if (timeout_ms != WAIT_FOREVER) {
                 pollfd input{STDIN_FILENO, POLLIN, 0};
-                const int ready = ::poll(&input, 1, timeout_ms);
-                if (ready == 0) {
+                got = ::poll(&input, 1, timeout_ms);
+                if (got == 0) {
                     return INPUT_IDLE;
                 }
-                if (ready < 0) {
-                    if (errno != EINTR) {
-                        ended_ = true;
-                        return INPUT_END;
-                    }
-                    if (take_resumed()) {
-                        return INPUT_RESUMED;
-                    }
-                    continue;
-                }
             }
-            const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            if (got >= 0) {
+                got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+            }
             if (got < 0 && errno == EINTR) {
                 if (take_resumed()) {
                     return INPUT_RESUMED;

@@ -32,6 +32,18 @@ bool is_decimal_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Moves at past the leading white space and an optional sign; true for a minus sign.
+bool skip_blanks_and_sign(const std::string& text, std::size_t& at) {
+    while (at < text.size() && is_white_space(text[at])) {
+        ++at;
+    }
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    return negative;
+}
+
 std::string right_aligned(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
@@ -70,14 +82,7 @@ std::string reference_fixed_8_4(double value) {
 
 double reference_parse_real(const std::string& text) {
     std::size_t at = 0;
-    while (at < text.size() && is_white_space(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
+    const bool negative = skip_blanks_and_sign(text, at);
     const double zero = negative ? -0.0 : 0.0;
 
     std::string before_point;
@@ -139,14 +144,7 @@ double reference_parse_real(const std::string& text) {
 
 std::int32_t reference_parse_long(const std::string& text) {
     std::size_t at = 0;
-    while (at < text.size() && is_white_space(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
+    const bool negative = skip_blanks_and_sign(text, at);
     std::string digits;
     for (; at < text.size() && is_decimal_digit(text[at]); ++at) {
         if (!digits.empty() || text[at] != '0') {
