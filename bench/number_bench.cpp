@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "design/number_format.h"
 #include "entry/number_reading.h"
+#include "report/number_format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "design/number_format.h"
+#include "report/number_format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The line input's state machine on random bytes and idle events, with random control
 // keys. After every event at most 17 characters are stored, the text is NUL-terminated
-// after them and holds only printable ASCII, and the echo written so far, replayed on a
-// model of the screen line, shows exactly the stored text.
+// after them and holds only printable ASCII, and what the editor asked of the screen so
+// far, replayed on a model of the screen line, shows exactly the stored text.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,21 +35,27 @@ constexpr std::uint8_t EVENT_MARK = 0xff;
 // The screen line as the echo leaves it.
 class ScreenLine final : public EchoSink {
   public:
-    void echo(std::string_view bytes) override {
-        if (bytes == "\b \b") {
-            if (shown_.empty()) {
-                fail("erased a character that was never shown");
-            }
-            shown_.pop_back();
-        } else if (bytes == "\a" || bytes == "\r") {
-            last_was_return_ = bytes == "\r";
-            return;
-        } else if (!bytes.empty() && std::all_of(bytes.begin(), bytes.end(),
-                                                 [](char c) { return c >= 0x20 && c < 0x7f; })) {
-            shown_ += bytes;  // one typed character, or the whole text shown again
-        } else {
-            fail("echoed something other than a character, an erase, a bell or a return");
+    void show(std::string_view characters) override {
+        if (characters.empty() || !printable(characters)) {
+            fail("showed something other than printable characters");
         }
+        shown_ += characters;
+        last_was_return_ = false;
+    }
+    void take_back(std::size_t count) override {
+        if (count == 0 || count > shown_.size()) {
+            fail("took back no character, or more than were shown");
+        }
+        shown_.resize(shown_.size() - count);
+        last_was_return_ = false;
+    }
+    void bell() override { last_was_return_ = false; }
+    void line_end() override { last_was_return_ = true; }
+    void show_again(std::string_view text) override {
+        if (!printable(text)) {
+            fail("showed the line again with something other than printable characters");
+        }
+        shown_ = text;
         last_was_return_ = false;
     }
     const std::string& shown() const { return shown_; }
@@ -57,6 +63,10 @@ class ScreenLine final : public EchoSink {
     void clear() { shown_.clear(); }
 
   private:
+    static bool printable(std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    }
+
     std::string shown_;
     bool last_was_return_ = false;
 };
@@ -84,11 +94,11 @@ void check(const LineEditor& editor, const ScreenLine& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     ControlKeys keys;
-    // A first byte with the low bit set brings the two control keys in the next bytes, as
-    // a terminal's settings may give any.
-    if (size >= 3 && (data[0] & 1) != 0) {
-        keys = ControlKeys{data[1], data[2]};
-        at = 3;
+    // A first byte with the low bit set brings the four control keys (end of file, erase,
+    // kill, word erase) in the next bytes, as a terminal's settings may give any.
+    if (size >= 5 && (data[0] & 1) != 0) {
+        keys = ControlKeys{data[1], data[2], data[3], data[4]};
+        at = 5;
     }
     ScreenLine screen;
     auto editor = std::make_unique<LineEditor>(CAPACITY, screen, keys);
@@ -109,7 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (byte == EVENT_MARK && at < size) {
             const std::uint8_t event = data[at++];
             if (event == 1) {
-                screen.clear();  // the shell has left the cursor on a line of its own
                 feed(attenuator::platform::INPUT_RESUMED);
             } else {
                 feed(event == 0 ? attenuator::platform::INPUT_IDLE : EVENT_MARK);

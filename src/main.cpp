@@ -1,30 +1,38 @@
 #include <string>
 
-#include "command_line.h"
+#include "cli/command_line.h"
+#include "command_design/command_design.h"
 #include "design/run_design_loop.h"
+#include "exit_status.h"
 #include "fpfault/fp_fault.h"
 #include "platform/console.h"
-#include "platform/exit_status.h"
+#include "platform/standard_descriptors.h"
 #include "platform/terminal.h"
 
 using namespace attenuator;
 
 int main(int argc, char** argv) {
-    const CommandLine command_line = read_command_line(argc, argv);
+    platform::hold_closed_standard_descriptors();
+    const cli::CommandLine command_line = cli::read_command_line(argc, argv);
     platform::console_init();
     switch (command_line.request) {
-        case Request::help:
-            platform::write_output(usage_text());
+        case cli::Request::help:
+            platform::write_output(cli::usage_text());
             platform::end_program(EXIT_STATUS_SUCCESS);
-        case Request::version:
+        case cli::Request::version:
             platform::write_output("attenuator " ATTENUATOR_VERSION "\n");
             platform::end_program(EXIT_STATUS_SUCCESS);
-        case Request::bad_argument:
-            platform::write_error("attenuator: unknown argument '" +
-                                  std::string(command_line.bad_argument) +
-                                  "' (see 'attenuator --help')\n");
+        case cli::Request::refused:
+            for (const std::string& refusal : command_line.refusals) {
+                platform::write_error("attenuator: " + refusal + "\n");
+            }
             return EXIT_STATUS_BAD_ARGUMENT;
-        case Request::run:
+        case cli::Request::design:
+            // Checked to be buildable, a design from the arguments cannot fault; it reads
+            // nothing, so the terminal stays as it is.
+            command_design::write_command_design(command_line.design);
+            platform::end_program(EXIT_STATUS_SUCCESS);
+        case cli::Request::dialogue:
             break;
     }
     install_fp_fault_handler();

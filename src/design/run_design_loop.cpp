@@ -2,18 +2,26 @@
 
 #include <cstdint>
 
-#include "design/report_lines.h"
 #include "entry/parameter_entry.h"
 #include "hardcopy/print_hardcopy.h"
 #include "ladder/attenuator_design.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "report/report_lines.h"
 
 namespace attenuator {
 
+namespace {
+
+constexpr std::string_view HARDCOPY_QUESTION = "\n\nHardcopy output (y/n) ? ";
+constexpr std::string_view ANOTHER_RUN_QUESTION = "\nAnother run (y/n) ? ";
+
+}  // namespace
+
 bool ask_yes_no(std::string_view question) {
     platform::write_output(question);
-    const int key = platform::direct_console_input();
+    const int key = platform::read_key();
     platform::echo_key(key);
     return key == 'y' || key == 'Y';
 }
@@ -33,7 +41,7 @@ void run_design_loop() {
         compute_output_extremes(design);
         put_summary(screen, design);
         if (ask_yes_no(HARDCOPY_QUESTION)) {
-            print_hardcopy();
+            print_hardcopy(program_print_limits(platform::input_is_terminal()));
         }
         another = ask_yes_no(ANOTHER_RUN_QUESTION);
     }

@@ -9,7 +9,8 @@ namespace {
 
 constexpr int SIGNIFICANT_DIGITS_KEPT = 18;
 constexpr int EXPONENT_MAGNITUDE_MAX = 9999;
-// Decimal exponents P (10^(P-1) <= value < 10^P) outside (LOWEST, HIGHEST) saturate.
+// Decimal exponents P (10^(P-1) <= value < 10^P) saturate: from P_SATURATES_HIGH on to the
+// largest double, from P_SATURATES_LOW down to 0.
 constexpr std::int64_t P_SATURATES_HIGH = 308;
 constexpr std::int64_t P_SATURATES_LOW = -306;
 

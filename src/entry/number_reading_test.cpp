@@ -10,17 +10,14 @@
 #include <limits>
 
 #include "entry/parameter_ranges.h"
+#include "number_checks.h"
 
 namespace attenuator {
 namespace {
 
 constexpr double LARGEST = std::numeric_limits<double>::max();
 
-std::string hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
+using testing::hex_float;
 
 TEST(ParseReal, ReadsTheGrammarAndItsLimits) {
     const struct {
@@ -100,7 +97,8 @@ TEST(ParseReal, ReadsTheGrammarAndItsLimits) {
     for (const auto& c : cases) {
         const double value = parse_real(c.text);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.expected))
-            << "text \"" << c.text << "\" gave " << hex(value) << ", expected " << hex(c.expected);
+            << "text \"" << c.text << "\" gave " << hex_float(value) << ", expected "
+            << hex_float(c.expected);
     }
 }
 

@@ -5,10 +5,11 @@
 
 #include "entry/number_reading.h"
 #include "entry/parameter_ranges.h"
+#include "exit_status.h"
 #include "ladder/attenuator_design.h"
 #include "platform/console.h"
-#include "platform/exit_status.h"
 #include "platform/keyboard.h"
+#include "report/report_lines.h"
 
 namespace attenuator {
 
@@ -23,9 +24,13 @@ constexpr std::string_view STEP_DB_PROMPT = "Enter attenuation per step in dB   
 constexpr std::string_view STEP_COUNT_PROMPT = "Enter number of attenuator steps (max 64) :  ";
 
 // Asks prompt until the real value read is accepted; the test comes before the first
-// prompt, so the reset value makes the prompt appear at least once.
+// prompt, so the reset value makes the prompt appear at least once. A refused answer is
+// taken back from the terminal before its prompt is written again.
 void ask_real(double& field, std::string_view prompt, bool (*accepted)(double)) {
-    while (!accepted(field)) {
+    for (bool asked = false; !accepted(field); asked = true) {
+        if (asked) {
+            platform::take_back_answer();
+        }
         platform::write_output(prompt);
         field = parse_real(read_entry_line(entry_line));
     }
@@ -35,7 +40,7 @@ void ask_real(double& field, std::string_view prompt, bool (*accepted)(double)) 
 }  // namespace
 
 const char* read_entry_line(unsigned char* line) {
-    if (!platform::buffered_keyboard_input(line)) {
+    if (!platform::read_answer_line(line)) {
         platform::flush_output();
         platform::write_error_line("attenuator: input ended before the design was complete");
         platform::end_program(EXIT_STATUS_INPUT_ENDED);
@@ -50,8 +55,7 @@ void enter_parameters() {
     design.wiper_load = 0.0;
     design.step_db = 0.0;
     design.step_count = 0;
-    design.r_out_max = 0.0;
-    design.r_out_min = RESISTANCE_BOUND;
+    reset_output_extremes(design);
     entry_line[0] = ENTRY_LINE_MAX + 1;
 
     platform::write_output("\n");
@@ -65,7 +69,10 @@ void enter_parameters() {
 
     // The count is checked on its full value and stored only once accepted.
     std::int32_t step_count = 0;
-    while (!step_count_accepted(step_count)) {
+    for (bool asked = false; !step_count_accepted(step_count); asked = true) {
+        if (asked) {
+            platform::take_back_answer();
+        }
         platform::write_output(STEP_COUNT_PROMPT);
         step_count = parse_long(read_entry_line(entry_line));
     }

@@ -6,10 +6,6 @@
 
 namespace attenuator {
 
-// Says what the program is for; printed under the title of the banner and the hardcopy.
-inline constexpr std::string_view CREDIT_LINE =
-    "Resistor values for a stepped volume control that loads its source equally";
-
 // The most characters an answer can hold.
 inline constexpr std::size_t ENTRY_LINE_MAX = 17;
 // The line buffer of all four questions: capacity byte, count byte, then the text area of
@@ -19,12 +15,14 @@ extern unsigned char entry_line[ENTRY_LINE_SIZE];
 
 // Reads one answer into line (a buffer laid out as entry_line, its capacity byte set) and
 // returns its text, NUL-terminated. When the input has ended, no answer can come: ends the
-// program with a message and EXIT_STATUS_INPUT_ENDED.
+// program with a message and EXIT_STATUS_INPUT_ENDED (a read that fails ends it with
+// EXIT_STATUS_INPUT_FAILED, see read_answer_line).
 const char* read_entry_line(unsigned char* line);
 
 // Resets the parameters and extremes of the design record, prints the banner, and asks
 // each question until its answer is accepted: source load and wiper load above 0 and below
-// 1000 kOhm, attenuation per step above 0 and below 20 dB, 1 to MAX_STEPS steps.
+// 1000 kOhm, attenuation per step above 0 and below 20 dB, 1 to MAX_STEPS steps. A refused
+// answer is taken back from the terminal (take_back_answer) before its prompt is repeated.
 void enter_parameters();
 
 }  // namespace attenuator

@@ -8,8 +8,8 @@
 
 namespace attenuator {
 
-inline constexpr double RESISTANCE_BOUND = 1000.0;  // kOhm, source and wiper load
-inline constexpr double STEP_DB_BOUND = 20.0;       // dB per step
+// RESISTANCE_BOUND (kOhm, source and wiper load) and MAX_STEPS come with the ladder.
+inline constexpr double STEP_DB_BOUND = 20.0;  // dB per step
 
 // value > 0 first, then value < bound: both must hold.
 constexpr bool resistance_accepted(double value) {

@@ -7,14 +7,15 @@
 #include <csignal>
 #include <string_view>
 
+#include "exit_status.h"
 #include "platform/console.h"
-#include "platform/exit_status.h"
+#include "platform/spooler_job.h"
 #include "platform/terminal.h"
 
 // The hardware trap is used rather than a test of each divisor: the division itself
 // raises it, so no result is stored and nothing after it runs. The handler does all its
-// work with async-signal-safe calls (write, tcsetattr, sigaction, _exit) and never returns,
-// so no siglongjmp is needed.
+// work with async-signal-safe calls (kill, poll, write, tcsetattr, sigprocmask, sigaction,
+// _exit) and never returns, so no siglongjmp is needed.
 
 namespace attenuator {
 namespace {
@@ -68,6 +69,7 @@ void pass_on(int signal_number, siginfo_t* info, void* context) noexcept {
         return;
     }
     if (previous_action.sa_handler == SIG_DFL) {
+        platform::end_job();
         platform::restore_terminal();
         ::sigaction(SIGFPE, &previous_action, nullptr);
         if (sent) {
@@ -112,6 +114,8 @@ void install_fp_fault_handler() {
 
 void report_fp_fault(unsigned pending_faults) noexcept {
     std::feclearexcept(FE_ALL_EXCEPT);
+    // Before the message: lp may hold the terminal, and nothing of the job may outlive us.
+    platform::end_job();
     std::string_view message = OVERFLOW_MESSAGE;
     if ((pending_faults & INVALID_OPERATION) != 0) {
         message = DOMAIN_MESSAGE;
@@ -120,6 +124,7 @@ void report_fp_fault(unsigned pending_faults) noexcept {
     }
     platform::write_error(message);
     platform::flush_output_from_signal();
+    platform::end_terminal_line();
     platform::restore_terminal();
     ::sigaction(SIGFPE, &previous_action, nullptr);
     _exit(FP_FAULT_EXIT_STATUS);

@@ -13,11 +13,12 @@ inline constexpr unsigned FP_CONTROL_WORD = 0x0332;
 // Called once, before anything is read or printed.
 void install_fp_fault_handler();
 
-// Writes "Floating point error: " and the text of the first pending fault (invalid, then
-// division by zero, then overflow) to standard error in one write, writes out pending
-// standard output, gives the terminal back, puts back the SIGFPE disposition found at
-// start and exits with FP_FAULT_EXIT_STATUS. pending_faults holds the x87 status bits:
-// bit 0 invalid operation, bit 2 division by zero, bit 3 overflow. Async-signal-safe.
+// Ends a running print job (see spooler_job.h), writes "Floating point error: " and the
+// text of the first pending fault (invalid, then division by zero, then overflow) to
+// standard error in one write, writes out pending standard output, gives the terminal
+// back, puts back the SIGFPE disposition found at start and exits with
+// FP_FAULT_EXIT_STATUS. pending_faults holds the x87 status bits: bit 0 invalid operation,
+// bit 2 division by zero, bit 3 overflow. Async-signal-safe.
 [[noreturn]] void report_fp_fault(unsigned pending_faults) noexcept;
 
 }  // namespace attenuator

@@ -1,61 +1,73 @@
 #include "hardcopy/print_hardcopy.h"
 
+#include <unistd.h>
+
+#include <string>
 #include <string_view>
 
-#include "design/report_lines.h"
-#include "entry/parameter_entry.h"
 #include "ladder/attenuator_design.h"
 #include "platform/console.h"
-#include "platform/printer_channel.h"
+#include "platform/terminal.h"
+#include "report/report_lines.h"
 
 namespace attenuator {
 namespace {
 
 using Outcome = platform::PrinterChannel::Outcome;
+using namespace std::chrono_literals;
 
-std::string_view failure_message(Outcome outcome) {
+constexpr std::string_view MESSAGE_START = "attenuator: no hardcopy: ";
+
+// What went wrong in the program's own words.
+std::string_view outcome_text(Outcome outcome) {
     switch (outcome) {
         case Outcome::printed:
             break;
         case Outcome::no_spooler:
-            return "attenuator: no hardcopy: no print spooler (lp) was found";
+            return "no print spooler (lp) was found";
         case Outcome::not_started:
-            return "attenuator: no hardcopy: the print spooler (lp) could not be started";
+            return "the print spooler (lp) could not be started";
         case Outcome::incomplete:
-            return "attenuator: no hardcopy: the print spooler stopped reading the report";
+            return "the print spooler did not read the whole report";
         case Outcome::refused:
-            return "attenuator: no hardcopy: the print spooler refused the job";
+            return "the print spooler refused the job";
+        case Outcome::stopped:
+            return "the print spooler was stopped by a signal";
         case Outcome::no_answer:
-            return "attenuator: no hardcopy: the print spooler did not answer";
+            return "the print spooler did not answer";
     }
     return {};
 }
 
-void put_report(TextSink& printer, const AttenuatorDesign& record) {
-    printer.put("Constant source load attenuator\n");
-    printer.put(CREDIT_LINE);
-    printer.put("\n\n");
-    put_formatted(printer, "Source loading resistance=   %8.4f kOhm", {record.source_load});
-    put_formatted(printer, "\nAttenuator wiper load res. = %8.4f kOhm", {record.wiper_load});
-    put_step_parameters(printer, record);
-    put_column_heading(printer);
-    for (std::int16_t n = 2; n <= record.step_count; ++n) {
-        put_step_row(printer, record, n);
+// One line: lp's own words say best why it refused; for every other outcome the program
+// says what happened and adds what lp said, if anything.
+std::string failure_line(Outcome outcome, const std::string& spooler_message) {
+    std::string line(MESSAGE_START);
+    if (outcome == Outcome::refused && !spooler_message.empty()) {
+        return line + spooler_message;
     }
-    put_summary(printer, record);
-    printer.put("\n\n\n\n\n");
+    line += outcome_text(outcome);
+    if (!spooler_message.empty()) {
+        line += ": " + spooler_message;
+    }
+    return line;
 }
 
 }  // namespace
 
-void print_hardcopy() {
-    platform::PrinterChannel printer;
+platform::PrintLimits program_print_limits(bool input_is_terminal) {
+    return {input_is_terminal ? 5min : 10s, 500ms};
+}
+
+void print_hardcopy(const platform::PrintLimits& limits) {
+    platform::flush_output();
+    platform::PrinterChannel printer(limits, platform::input_is_terminal() ? STDIN_FILENO : -1);
     if (printer.open()) {
-        put_report(printer, design);
+        put_printed_report(printer, design);
     }
-    const std::string_view message = failure_message(printer.close());
-    if (!message.empty()) {
-        platform::write_error_line(message);
+    const Outcome outcome = printer.close();
+    if (outcome != Outcome::printed) {
+        platform::write_error_line(failure_line(outcome, printer.spooler_message()));
     }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ladder/attenuator_design.h"
+#include "platform/console.h"
 #include "print_failures.h"
 #include "printed_reports.h"
 #include "stand_in_lp.h"
@@ -56,19 +58,26 @@ std::vector<std::string> printed_lines(const std::string& job) {
     return lines;
 }
 
+// Ample for a stand-in lp that does its work; short for one that is stuck.
+constexpr platform::PrintLimits WORKING_LIMITS{std::chrono::seconds(5),
+                                               std::chrono::milliseconds(100)};
+constexpr platform::PrintLimits STUCK_LIMITS{std::chrono::milliseconds(300),
+                                             std::chrono::milliseconds(100)};
+
 // Prints the hardcopy of the current design record through lp; keeps what went to stderr
 // and checks that nothing of the job outlives the call.
 struct Printing {
     std::string error;
 };
 
-Printing print_through(const std::string& path) {
+Printing print_through(const std::string& path,
+                       const platform::PrintLimits& limits = WORKING_LIMITS) {
     const ScopedPath scoped(path);
     const int descriptors_before = open_descriptor_count();
     Printing result;
     {
         const CapturedOutput error(STDERR_FILENO);
-        print_hardcopy();
+        print_hardcopy(limits);
         result.error = error.text();
     }
     EXPECT_TRUE(has_no_children()) << "lp was left behind";
@@ -122,13 +131,41 @@ TEST(PrintHardcopy, SixtyFourStepsStayOneReportWithoutFormFeed) {
     EXPECT_EQ(printing.error, "");
 }
 
+// Standard output is written out before lp starts: what lp shows on the terminal (a
+// password prompt) cannot come before the end of the report.
+TEST(PrintHardcopy, PendingStandardOutputIsWrittenOutBeforeLpStarts) {
+    finish_run(10, 100, 3, 5);
+    const StandInLp lp(LpBehaviour::records);
+    std::string at_lp_start;
+    {
+        const CapturedOutput output(STDOUT_FILENO);
+        platform::write_output("the end of the report, still in the block");
+        print_through(lp.search_path());
+        at_lp_start = lp.parent_output();
+    }
+    EXPECT_EQ(at_lp_start, "the end of the report, still in the block");
+    EXPECT_EQ(lp.job(), FIVE_STEP_HARDCOPY);
+}
+
+// A person at a terminal may have to type a password for lp; a script cannot answer, and
+// must not wait long for an lp that is stuck.
+TEST(PrintHardcopy, OnlyATerminalGivesLpMinutes) {
+    EXPECT_GE(program_print_limits(true).whole_job, std::chrono::minutes(2));
+    EXPECT_EQ(program_print_limits(false).whole_job, std::chrono::seconds(10));
+    for (const bool terminal : {false, true}) {
+        EXPECT_GT(program_print_limits(terminal).grace, std::chrono::milliseconds(0));
+        EXPECT_LE(program_print_limits(terminal).grace, std::chrono::seconds(1));
+    }
+}
+
 class PrintHardcopyFailure : public ::testing::TestWithParam<PrintFailure> {};
 
 TEST_P(PrintHardcopyFailure, SaysWhyInOneLineAndReturns) {
     const PrintFailure& failure = GetParam();
     finish_run(10, 100, 3, 5);
     const StandInLp lp = stand_in_for(failure);
-    const Printing printing = print_through(lp.search_path());
+    const Printing printing = print_through(
+        lp.search_path(), failure.behaviour == LpBehaviour::hangs ? STUCK_LIMITS : WORKING_LIMITS);
     ASSERT_FALSE(printing.error.empty());
     EXPECT_EQ(printing.error.find('\n'), printing.error.size() - 1)
         << "not exactly one line: " << printing.error;

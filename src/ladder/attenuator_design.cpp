@@ -6,19 +6,34 @@ namespace attenuator {
 
 AttenuatorDesign design{};
 
-namespace {
-
-// a || b, evaluated as the product divided by the sum.
 double parallel(double a, double b) {
     return (a * b) / (a + b);
 }
 
-}  // namespace
+void reset_output_extremes(AttenuatorDesign& record) {
+    record.r_out_max = 0.0;
+    record.r_out_min = RESISTANCE_BOUND;
+}
 
-void compute_step(AttenuatorDesign& record, std::int16_t n) {
+AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_db,
+                               std::int16_t step_count) {
+    AttenuatorDesign record{};
+    record.source_load = source_ohm / OHMS_PER_KOHM;
+    record.wiper_load = load_ohm / OHMS_PER_KOHM;
+    record.step_db = step_db;
+    record.step_count = step_count;
+    reset_output_extremes(record);
+    return record;
+}
+
+double step_divider_value(const AttenuatorDesign& record, std::int16_t n) {
     const double x = -((static_cast<double>(n - 1) * record.step_db) / 20.0);
     const double q = std::pow(10.0, x);
-    const double f = record.source_load * q;
+    return record.source_load * q;
+}
+
+void compute_step(AttenuatorDesign& record, std::int16_t n) {
+    const double f = step_divider_value(record, n);
     record.r1[n] = record.source_load - f;
     record.r2[n] = (f * record.wiper_load) / (record.wiper_load - f);
 }
@@ -35,6 +50,46 @@ void compute_output_extremes(AttenuatorDesign& record) {
     }
     record.r_out_max = parallel(record.r_out_max, record.wiper_load);
     record.r_out_min = parallel(record.r_out_min, record.wiper_load);
+}
+
+}  // namespace attenuator
+
+namespace attenuator {
+
+double step_attenuation(const AttenuatorDesign& record, std::int16_t n) {
+    return static_cast<double>(n - 1) * record.step_db;
+}
+
+double r1_difference(const AttenuatorDesign& record, std::int16_t n) {
+    return record.r1[n] - record.r1[n - 1];
+}
+
+double output_resistance_delta(const AttenuatorDesign& record) {
+    return record.r_out_max - record.r_out_min;
+}
+
+double input_resistance(double r1, double r2, double wiper_load) {
+    return r1 + parallel(r2, wiper_load);
+}
+
+double input_resistance(const AttenuatorDesign& record, std::int16_t n) {
+    return input_resistance(record.r1[n], record.r2[n], record.wiper_load);
+}
+
+double loaded_output_resistance(double r1, double r2, double wiper_load) {
+    return parallel(parallel(r1, r2), wiper_load);
+}
+
+double loaded_output_resistance(const AttenuatorDesign& record, std::int16_t n) {
+    return loaded_output_resistance(record.r1[n], record.r2[n], record.wiper_load);
+}
+
+bool has_constant_load_shunt(const AttenuatorDesign& record) {
+    return record.wiper_load > record.source_load;
+}
+
+double constant_load_shunt(const AttenuatorDesign& record) {
+    return (record.source_load * record.wiper_load) / (record.wiper_load - record.source_load);
 }
 
 }  // namespace attenuator

@@ -6,6 +6,11 @@
 namespace attenuator {
 
 inline constexpr int MAX_STEPS = 64;
+// The source and wiper loads lie below it (kOhm); the search for the smallest output
+// resistance starts from it, so any design's smallest replaces it.
+inline constexpr double RESISTANCE_BOUND = 1000.0;
+// The record holds kOhm, the command line and its tables ohms.
+inline constexpr double OHMS_PER_KOHM = 1000.0;
 
 // One run's parameters, per-step tables and output-resistance extremes. Resistances in
 // kOhm, attenuation in dB. The tables are indexed by the step number 1 ... MAX_STEPS;
@@ -25,14 +30,51 @@ struct AttenuatorDesign {
 // The program's one design record, all zero at start.
 extern AttenuatorDesign design;
 
+// Sets the extremes to the values their search starts from: r_out_max 0.0, r_out_min
+// RESISTANCE_BOUND.
+void reset_output_extremes(AttenuatorDesign& record);
+
+// A run's record from loads in ohms, as the command line gives them: the loads in kOhm, the
+// tables zero and the extremes reset.
+AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_db,
+                               std::int16_t step_count);
+
 // Writes r1[n] and r2[n] of step n (2 <= n <= step_count), which attenuates by
 // (n - 1) x step_db. No checks: a wiper load equal to the step's f divides by zero, which
 // the armed floating-point trap turns into the fault report.
 void compute_step(AttenuatorDesign& record, std::int16_t n);
 
+// The source load times 10^(-(n - 1) x step_db / 20), as compute_step computes it for step
+// n: the step's divider value, which the wiper load must exceed for R2 to be positive.
+double step_divider_value(const AttenuatorDesign& record, std::int16_t n);
+
 // Searches r1 || r2 over steps 2 ... step_count (strict comparisons, starting from the
-// reset values 0.0 and 1000.0) and leaves r_out_max and r_out_min in parallel with the
+// reset values of reset_output_extremes) and leaves r_out_max and r_out_min in parallel with the
 // wiper load. Called once per run, after the last step.
 void compute_output_extremes(AttenuatorDesign& record);
+
+// The figures that the reports and the tables derive from the record, each computed in one
+// place. Resistances in kOhm, like the record's.
+
+// a || b, evaluated as the product divided by the sum.
+double parallel(double a, double b);
+// The total attenuation of step n: (n - 1) x step_db.
+double step_attenuation(const AttenuatorDesign& record, std::int16_t n);
+// r1[n] - r1[n - 1], the report's d-R1 column.
+double r1_difference(const AttenuatorDesign& record, std::int16_t n);
+// r_out_max - r_out_min.
+double output_resistance_delta(const AttenuatorDesign& record);
+// What the source sees: r1 + r2 || wiper load; at step n of the record with its r1[n], r2[n].
+double input_resistance(double r1, double r2, double wiper_load);
+double input_resistance(const AttenuatorDesign& record, std::int16_t n);
+// What the wiper load sees, as the report's extremes define it: r1 || r2, in parallel with
+// the wiper load; at step n of the record with its r1[n], r2[n].
+double loaded_output_resistance(double r1, double r2, double wiper_load);
+double loaded_output_resistance(const AttenuatorDesign& record, std::int16_t n);
+// Whether the wiper at the input (0 dB) can also load the source with the source load: when
+// the wiper load is above it.
+bool has_constant_load_shunt(const AttenuatorDesign& record);
+// The shunt that does it: source load x wiper load / (wiper load - source load).
+double constant_load_shunt(const AttenuatorDesign& record);
 
 }  // namespace attenuator

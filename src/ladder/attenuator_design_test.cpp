@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "design/number_format.h"
+#include "report/number_format.h"
 
 namespace attenuator {
 namespace {
@@ -123,6 +123,32 @@ TEST(Ladder, StepsDoNotDependOnEachOther) {
         // The source sees the same load on every step: r1 + (r2 || wiper) = source load.
         const double loaded = (in_order.r2[n] * 22) / (in_order.r2[n] + 22);
         EXPECT_NEAR(in_order.r1[n] + loaded, 4.7, 1e-12);
+    }
+}
+
+TEST(Ladder, RecordFromOhmsIsTheEnteredRecordInKiloOhms) {
+    const AttenuatorDesign record = ladder_record(4700.0, 22000.0, 2.5, 10);
+    const AttenuatorDesign expected = entered(4.7, 22, 2.5, 10);
+    EXPECT_EQ(record.source_load, expected.source_load);
+    EXPECT_EQ(record.wiper_load, expected.wiper_load);
+    EXPECT_EQ(record.step_db, expected.step_db);
+    EXPECT_EQ(record.step_count, expected.step_count);
+    EXPECT_EQ(record.r_out_max, expected.r_out_max);
+    EXPECT_EQ(record.r_out_min, expected.r_out_min);
+    for (int n = 1; n <= MAX_STEPS; ++n) {
+        EXPECT_EQ(record.r1[n], 0.0);
+        EXPECT_EQ(record.r2[n], 0.0);
+    }
+}
+
+TEST(Ladder, AWireBeforeTheShuntAddsNothing) {
+    // Position 1 is figured with R1 = 0: adding 0.0 to the positive R2 || wiper is exact.
+    for (const double shunt : {0.1, 11.111111111111111, 47.0, 999.9}) {
+        for (const double wiper : {0.001, 1.0, 22.0, 999.999}) {
+            EXPECT_EQ(input_resistance(0.0, shunt, wiper), parallel(shunt, wiper));
+            EXPECT_EQ(loaded_output_resistance(0.0, shunt, wiper),
+                      parallel(parallel(0.0, shunt), wiper));
+        }
     }
 }
 

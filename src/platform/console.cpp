@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/exit_status.h"
+#include "exit_status.h"
+#include "platform/retried_calls.h"
+#include "platform/spooler_job.h"
 #include "platform/terminal.h"
 
 namespace attenuator::platform {
@@ -23,30 +25,16 @@ bool error_is_terminal = false;
 char block[BLOCK_SIZE];
 volatile std::size_t pending = 0;
 
-// Writes all bytes, retrying after interruptions; false on the first error.
-bool write_all(int fd, const char* data, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 [[noreturn]] void output_failed(int error) {
+    end_job();
     restore_terminal();
     write_error_line("attenuator: cannot write standard output: ", std::strerror(error));
+    end_terminal_line();
     _exit(EXIT_STATUS_OUTPUT_FAILED);
 }
 
-void write_block(const char* data, std::size_t size) {
-    if (!write_all(STDOUT_FILENO, data, size)) {
+void write_block(std::string_view bytes) {
+    if (!write_all(STDOUT_FILENO, bytes)) {
         output_failed(errno);
     }
 }
@@ -61,15 +49,18 @@ void console_init() noexcept {
     error_is_terminal = ::isatty(STDERR_FILENO) == 1;
 }
 
-bool output_is_pipe() noexcept {
-    return output_is_fifo;
+bool output_reaches_terminal() noexcept {
+    return output_is_terminal || output_is_fifo;
 }
 
 void write_output(std::string_view text) {
     if (output_is_terminal) {
         note_terminal_output(text);
-        write_block(text.data(), text.size());
+        write_block(text);
         return;
+    }
+    if (output_is_fifo) {
+        note_terminal_output(text);
     }
     while (!text.empty()) {
         const std::size_t room = BLOCK_SIZE - pending;
@@ -78,7 +69,7 @@ void write_output(std::string_view text) {
         pending = pending + taken;
         text.remove_prefix(taken);
         if (pending == BLOCK_SIZE) {
-            write_block(block, BLOCK_SIZE);
+            write_block({block, BLOCK_SIZE});
             pending = 0;
         }
     }
@@ -88,18 +79,21 @@ void flush_output() {
     if (pending > 0) {
         const std::size_t size = pending;
         pending = 0;
-        write_block(block, size);
+        write_block({block, size});
     }
 }
 
 void flush_output_from_signal() noexcept {
     const std::size_t size = pending;
     pending = 0;
-    write_all(STDOUT_FILENO, block, size);
+    write_all(STDOUT_FILENO, {block, size});
 }
 
 void write_error(std::string_view text) noexcept {
-    write_all(STDERR_FILENO, text.data(), text.size());
+    if (error_is_terminal) {
+        note_terminal_output(text);
+    }
+    write_all(STDERR_FILENO, text);
 }
 
 void write_error_line(std::string_view text, std::string_view detail) noexcept {
@@ -113,6 +107,7 @@ void write_error_line(std::string_view text, std::string_view detail) noexcept {
 
 [[noreturn]] void end_program(int status) {
     flush_output();
+    end_terminal_line();
     restore_terminal();
     _exit(status);
 }

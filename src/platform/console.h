@@ -14,12 +14,15 @@ namespace attenuator::platform {
 // Decides once whether standard output is a terminal. Called at program start.
 void console_init() noexcept;
 
-// Whether standard output is a pipe or a socket: another program then passes the text on,
-// at a time of its own.
-bool output_is_pipe() noexcept;
+// Whether standard output's text is taken to reach the terminal: it is the terminal, or a
+// pipe or a socket, whose reader (tee, a pager) most likely shows it there, at a time of
+// its own. Not for a file.
+bool output_reaches_terminal() noexcept;
 
-// Writes text to standard output. A failed write ends the program with a message on
-// standard error and EXIT_STATUS_OUTPUT_FAILED; a closed pipe ends it as SIGPIPE does.
+// Writes text to standard output; when that reaches the terminal, the text is noted on the
+// terminal's line (see note_terminal_output). A failed write ends the program, after a
+// running print job (see spooler_job.h), with a message on standard error and
+// EXIT_STATUS_OUTPUT_FAILED; a closed pipe ends it as SIGPIPE does.
 void write_output(std::string_view text);
 
 // Writes out the pending block; the same failure rule as write_output.
@@ -29,6 +32,7 @@ void flush_output();
 void flush_output_from_signal() noexcept;
 
 // Writes text to standard error at once, unbuffered, ignoring errors. Async-signal-safe.
+// Text that goes to a terminal is noted on the terminal's line.
 void write_error(std::string_view text) noexcept;
 
 // Writes one line, text then detail, without a line break of their own, to standard error.
@@ -36,7 +40,8 @@ void write_error(std::string_view text) noexcept;
 void write_error_line(std::string_view text, std::string_view detail = {}) noexcept;
 
 // Ends the program with status, after writing out the pending block (a failed write turns
-// the status into EXIT_STATUS_OUTPUT_FAILED) and giving the terminal back.
+// the status into EXIT_STATUS_OUTPUT_FAILED), ending the terminal's last line (see
+// end_terminal_line) and giving the terminal back.
 [[noreturn]] void end_program(int status);
 
 // The screen as a report destination.

@@ -12,8 +12,8 @@ int KeyDecoder::feed(int event) noexcept {
                 return -1;
             case KeySequence::Feed::complete:
             case KeySequence::Feed::ended:
-                // The rest of a key that ended early stays unread: it is dropped with the
-                // key, so nothing of it is left for the next question.
+                // The event that ended a key early is dropped with the key: it most likely
+                // belongs to the broken key, and must not answer the next question.
                 return sequence_.lone_escape() ? 0x1b : KEY_WITHOUT_CHARACTER;
         }
     }
@@ -23,13 +23,13 @@ int KeyDecoder::feed(int event) noexcept {
     if (event == INPUT_IDLE) {
         return -1;
     }
-    if (KeySequence::starts(event) && !sequence_.begin(event)) {
+    if (KeySequence::starts(event) && sequence_.open(event)) {
         return -1;
     }
     return event >= 0x80 ? KEY_WITHOUT_CHARACTER : event;
 }
 
-std::size_t key_echo(int code, int column, char* out) noexcept {
+std::size_t key_echo(int code, std::size_t column, char* out) noexcept {
     switch (code) {
         case 0:
             return 0;

@@ -34,6 +34,6 @@ inline constexpr std::size_t KEY_ECHO_MAX = 2;
 // nothing, printable characters show themselves. Other control codes must not reach the
 // terminal raw (ESC would begin a control sequence): they show in caret notation, "^C"
 // for code 3 and "^?" for DEL; codes above 127 show as "?".
-std::size_t key_echo(int code, int column, char* out) noexcept;
+std::size_t key_echo(int code, std::size_t column, char* out) noexcept;
 
 }  // namespace attenuator::platform

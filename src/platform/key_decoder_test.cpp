@@ -54,7 +54,7 @@ TEST(KeyDecoder, MakesOneKeyOfEachKeystroke) {
 TEST(KeyEcho, ShowsEveryCodeHarmlessly) {
     const struct {
         int code;
-        int column;
+        std::size_t column;
         const char* shown;
     } cases[] = {
         {'y', 24, "y"},     {'\r', 24, "\r"}, {'\b', 24, "\b"}, {'\b', 0, ""},

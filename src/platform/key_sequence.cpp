@@ -2,7 +2,7 @@
 
 namespace attenuator::platform {
 
-bool KeySequence::begin(int byte) noexcept {
+bool KeySequence::open(int byte) noexcept {
     lone_escape_ = false;
     if (byte == 0x1b) {
         state_ = State::escape;
@@ -18,7 +18,7 @@ bool KeySequence::begin(int byte) noexcept {
     } else {
         state_ = State::none;  // a byte that no longer key can follow
     }
-    return state_ == State::none;
+    return state_ != State::none;
 }
 
 KeySequence::Feed KeySequence::feed(int event) noexcept {

@@ -23,8 +23,9 @@ class KeySequence {
     // Whether byte begins a key of several bytes (ESC, or a byte of 128 and above).
     static bool starts(int byte) noexcept { return byte == 0x1b || byte >= 0x80; }
 
-    // Starts a key with its first byte; returns true when that byte is already all of it.
-    bool begin(int byte) noexcept;
+    // Starts a key with its first byte; returns true when more bytes of it are to come,
+    // false when that byte is already all of it.
+    bool open(int byte) noexcept;
     Feed feed(int event) noexcept;
     bool active() const noexcept { return state_ != State::none; }
     // Whether the key that just ended was a lone ESC.

@@ -3,82 +3,50 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
+#include "exit_status.h"
 #include "platform/console.h"
+#include "platform/input_bytes.h"
 #include "platform/key_decoder.h"
+#include "platform/line_echo.h"
 #include "platform/line_editor.h"
 #include "platform/terminal.h"
 
 namespace attenuator::platform {
 namespace {
 
-constexpr int WAIT_FOREVER = -1;
-
-// Standard input, read ahead in blocks: nothing else in the program reads it.
-class InputBytes {
+// Standard input: nothing else in the program reads it.
+class StandardInput final : public ByteSource {
   public:
-    // The next byte; INPUT_IDLE when timeout_ms passes without one; INPUT_RESUMED when the
-    // wait was broken off by a suspension; INPUT_END at end of file or on a read error (a
-    // terminal that has gone away).
-    int next(int timeout_ms) {
-        while (position_ == size_) {
-            if (ended_) {
-                return INPUT_END;
-            }
-            const int event = fill(timeout_ms);
-            if (event != 0) {
-                return event;
-            }
-        }
-        return static_cast<unsigned char>(buffer_[position_++]);
+    ssize_t read(char* buffer, std::size_t size) noexcept override {
+        return ::read(STDIN_FILENO, buffer, size);
     }
-
-  private:
-    // Reads what has come: 0 when bytes are there, otherwise the event that came instead.
-    int fill(int timeout_ms) {
-        for (;;) {
-            ssize_t got = 0;
-            if (timeout_ms != WAIT_FOREVER) {
-                pollfd input{STDIN_FILENO, POLLIN, 0};
-                got = ::poll(&input, 1, timeout_ms);
-                if (got == 0) {
-                    return INPUT_IDLE;
-                }
-            }
-            if (got >= 0) {
-                got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-            }
-            if (got < 0 && errno == EINTR) {
-                if (take_resumed()) {
-                    return INPUT_RESUMED;
-                }
-                continue;
-            }
-            if (got <= 0) {
-                ended_ = true;
-                return INPUT_END;
-            }
-            position_ = 0;
-            size_ = static_cast<std::size_t>(got);
-            return 0;
-        }
+    int wait(int timeout_ms) noexcept override {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        return ::poll(&input, 1, timeout_ms);
     }
-
-    char buffer_[512];
-    std::size_t position_ = 0;
-    std::size_t size_ = 0;
-    bool ended_ = false;
+    bool take_resumed() noexcept override { return platform::take_resumed(); }
 };
 
-InputBytes input;
+StandardInput standard_input;
+InputBytes input(standard_input);
 
-class TerminalEcho final : public EchoSink {
-  public:
-    void echo(std::string_view bytes) override { write_terminal(bytes); }
-};
+[[noreturn]] void input_failed(int error) {
+    flush_output();
+    write_error_line("attenuator: cannot read standard input: ", std::strerror(error));
+    end_program(EXIT_STATUS_INPUT_FAILED);
+}
+
+// The next input event; a failed read ends the program here.
+int next_event(int timeout_ms) {
+    const int event = input.next(timeout_ms);
+    if (event == INPUT_END && input.error() != 0) {
+        input_failed(input.error());
+    }
+    return event;
+}
 
 // The next line of a pipe or a file: its first capacity characters go to text, the rest
 // of the line is dropped. False at end of input with nothing read.
@@ -86,7 +54,7 @@ bool read_plain_line(char* text, std::size_t capacity, std::size_t& count) {
     count = 0;
     bool any = false;
     for (;;) {
-        const int byte = input.next(WAIT_FOREVER);
+        const int byte = next_event(WAIT_FOREVER);
         if (byte == INPUT_END) {
             return any;
         }
@@ -100,24 +68,26 @@ bool read_plain_line(char* text, std::size_t capacity, std::size_t& count) {
     }
 }
 
-// The terminal waits for the user: make sure all that was written is visible first.
-void prepare_terminal_read() {
-    flush_output();
+// An echo that continues the terminal's line where the cursor stands.
+LineEcho echo_on_terminal() {
+    return LineEcho(terminal_output(), terminal_line_text(), terminal_column(), terminal_layout());
 }
 
 bool read_terminal_line(char* text, std::size_t capacity, std::size_t& count) {
-    prepare_terminal_read();
-    // What a longer refused answer left on the line goes. Not when standard output is a
-    // pipe (attenuator | tee log): the prompt may reach the screen only after the erase,
-    // which would then wipe the answered line above.
-    if (!output_is_pipe()) {
-        erase_to_end_of_line();
+    // The terminal waits for the user: all that was written must be visible first.
+    flush_output();
+    if (!output_reaches_terminal()) {
+        // The prompts go to a file: the line holds only earlier echoes, which go, so that
+        // the answer shows alone. (With the prompts on the terminal a refused answer is
+        // taken off when it is refused, before the prompt is written again: an erase here
+        // could come before a piped prompt reaches the screen and wipe the answered line.)
+        take_terminal_line_off();
     }
-    TerminalEcho echo;
+    LineEcho echo = echo_on_terminal();
     LineEditor editor(capacity, echo, control_keys());
     RawMode raw(SignalKeys::as_found);
     for (;;) {
-        const int event = input.next(editor.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER);
+        const int event = next_event(editor.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER);
         switch (editor.feed(event)) {
             case LineEditor::Step::more:
                 break;
@@ -133,7 +103,7 @@ bool read_terminal_line(char* text, std::size_t capacity, std::size_t& count) {
 
 }  // namespace
 
-bool buffered_keyboard_input(unsigned char* buffer) {
+bool read_answer_line(unsigned char* buffer) {
     const std::size_t capacity = buffer[0] > 0 ? buffer[0] - 1u : 0u;
     char* text = reinterpret_cast<char*>(buffer + 2);
     std::size_t count = 0;
@@ -147,19 +117,30 @@ bool buffered_keyboard_input(unsigned char* buffer) {
     return true;
 }
 
-int direct_console_input() {
+void take_back_answer() {
+    if (input_is_terminal()) {
+        take_terminal_line_off();
+    }
+}
+
+int read_key() {
     if (!input_is_terminal()) {
         char first = '\r';
         std::size_t count = 0;
         read_plain_line(&first, 1, count);
         return count == 1 ? static_cast<unsigned char>(first) : '\r';
     }
-    prepare_terminal_read();
+    flush_output();
+    LineEcho echo = echo_on_terminal();
     KeyDecoder decoder;
     RawMode raw(SignalKeys::as_bytes);
     for (;;) {
-        const int key =
-            decoder.feed(input.next(decoder.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER));
+        const int event = next_event(decoder.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER);
+        if (event == INPUT_RESUMED) {
+            echo.show_again({});
+            continue;
+        }
+        const int key = decoder.feed(event);
         if (key >= 0) {
             return key;
         }

@@ -5,15 +5,26 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/control_keys.h"
 #include "platform/key_sequence.h"
-#include "platform/terminal.h"
 
 namespace attenuator::platform {
 
-// Where an editor's echo goes.
+// Where an editor shows its line: the editor says what changes, the sink how a screen shows
+// it (see LineEcho).
 class EchoSink {
   public:
-    virtual void echo(std::string_view bytes) = 0;
+    // Printable characters, shown at the cursor in the order typed.
+    virtual void show(std::string_view characters) = 0;
+    // The last count characters shown (count > 0, never more than are shown) go again.
+    virtual void take_back(std::size_t count) = 0;
+    // A key was refused.
+    virtual void bell() = 0;
+    // Enter ended the line: the cursor goes to the start of the line, as on the console.
+    virtual void line_end() = 0;
+    // The line is shown anew after a suspension: what stood before the answer, then text,
+    // all the answer there is so far.
+    virtual void show_again(std::string_view text) = 0;
 
   protected:
     ~EchoSink() = default;
@@ -33,11 +44,13 @@ class LineEditor {
     LineEditor(std::size_t capacity, EchoSink& echo, ControlKeys keys) noexcept;
 
     // Feeds a byte (0 ... 255), INPUT_IDLE, INPUT_END or INPUT_RESUMED. Printable characters
-    // are stored and echoed while there is room, and refused with the bell after; Backspace
-    // (BS, DEL or the erase key) takes back the last one; Enter (CR or LF) echoes a bare CR
-    // and ends the line; multi-byte keys are swallowed whole; other control codes are
-    // ignored (the interrupt and suspend keys are the terminal's business). After a
-    // suspension the text so far is shown again, so what is typed next is seen with it.
+    // are stored and shown while there is room, and refused with the bell after; Backspace
+    // (BS, DEL or the erase key) takes back the last one, the kill key all of them, the
+    // word-erase key the last word (the blanks behind it and the characters up to the blank
+    // before it, as readline does); Enter (CR or LF) ends the line; multi-byte keys are
+    // swallowed whole; other control codes are ignored (the interrupt and suspend keys are
+    // the terminal's business). After a suspension the line is shown again with the text
+    // so far, so what is typed next is seen with it.
     Step feed(int event) noexcept;
 
     // Whether the editor waits for the rest of a multi-byte key (and so wants INPUT_IDLE
@@ -50,6 +63,10 @@ class LineEditor {
 
   private:
     Step feed_byte(int byte) noexcept;
+    // Takes back the last count characters from the text and the screen.
+    void take_back(std::size_t count) noexcept;
+    // The characters the word-erase key takes back.
+    std::size_t last_word_size() const noexcept;
 
     std::size_t capacity_;
     EchoSink& echo_;

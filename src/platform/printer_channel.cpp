@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <string>
+
+#include "platform/ending_signals.h"
+#include "platform/spooler_job.h"
 
 extern char** environ;
 
@@ -23,22 +24,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// lp reads its standard input at once; one that makes no room for this long is stuck.
-constexpr milliseconds WRITE_PATIENCE{10'000};
-// How long close() waits for lp to take the rest of the job and exit before stopping it.
-constexpr milliseconds EXIT_PATIENCE{10'000};
-// How often close() looks again at a pipe lp has not emptied yet, or at a child it cannot
-// wait for through a pidfd.
+// On kernels without pidfds the end of lp is looked for this often.
 constexpr milliseconds POLL_INTERVAL{10};
+// The most of lp's first line that is kept: enough for any message of the print system.
+constexpr std::size_t MESSAGE_MAX = 200;
 
-// The time left until deadline, rounded up to whole milliseconds and at most cap, for
-// poll(); 0 once the deadline has passed.
-int milliseconds_until(Clock::time_point deadline, milliseconds cap) {
+// The time left until deadline, rounded up to whole milliseconds, for poll(); 0 once the
+// deadline has passed.
+milliseconds time_until(Clock::time_point deadline) {
     const milliseconds left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-    if (left <= milliseconds{0}) {
-        return 0;
-    }
-    return static_cast<int>(left < cap ? left.count() : cap.count());
+    return left > milliseconds{0} ? left : milliseconds{0};
 }
 
 // The path of the first executable regular file called name in PATH (or, without PATH,
@@ -71,8 +66,15 @@ std::string find_on_path(const char* name) {
     return {};
 }
 
+void close_fd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
 // Moves fd above the standard descriptors, so that the child's stdin, stdout and stderr
-// can never be one of the pipe's ends. Keeps close-on-exec.
+// can never be one of the pipes' ends. Keeps close-on-exec.
 bool lift_above_standard(int& fd) {
     if (fd > STDERR_FILENO) {
         return true;
@@ -83,24 +85,18 @@ bool lift_above_standard(int& fd) {
     return lifted >= 0;
 }
 
-// Reaps the child if it has ended. ECHILD (the child was reaped elsewhere, so its status is
-// gone) counts as a clean exit; SIGCHLD is at its default while the channel is open, so the
-// kernel does not reap it.
-bool reap(pid_t child, int& status) {
-    for (;;) {
-        const pid_t result = ::waitpid(child, &status, WNOHANG);
-        if (result == child) {
-            return true;
-        }
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result < 0 && errno == ECHILD) {
-            status = 0;
-            return true;
-        }
+// A pipe, both ends close-on-exec and above the standard descriptors.
+bool make_pipe(int (&ends)[2]) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ends[0] = ends[1] = -1;
         return false;
     }
+    if (lift_above_standard(ends[0]) && lift_above_standard(ends[1])) {
+        return true;
+    }
+    close_fd(ends[0]);
+    close_fd(ends[1]);
+    return false;
 }
 
 // A descriptor that becomes readable when child ends; -1 on kernels without pidfds.
@@ -108,73 +104,56 @@ int open_pidfd(pid_t child) {
     return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
 }
 
-// Waits until the child has ended, at most until deadline. pidfd may be -1 (a kernel
-// without pidfds): then the child is looked at again every POLL_INTERVAL.
-bool wait_for_exit(int pidfd, pid_t child, Clock::time_point deadline, int& status) {
-    for (;;) {
-        if (reap(child, status)) {
-            return true;
-        }
-        const int timeout =
-            milliseconds_until(deadline, pidfd >= 0 ? EXIT_PATIENCE : POLL_INTERVAL);
-        if (timeout == 0) {
-            return false;
-        }
-        if (pidfd >= 0) {
-            pollfd ended{pidfd, POLLIN, 0};
-            ::poll(&ended, 1, timeout);
-        } else {
-            ::poll(nullptr, 0, timeout);
-        }
+// The report of a stop of the child by a terminal signal, taken; 0 when there is none.
+int take_terminal_stop(pid_t child) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG) != 0 ||
+        info.si_pid != child || info.si_code != CLD_STOPPED) {
+        return 0;
     }
+    const int stop = info.si_status;
+    return stop == SIGTSTP || stop == SIGTTIN || stop == SIGTTOU ? stop : 0;
 }
 
-// Writes size bytes to the non-blocking pipe, waiting for room at most WRITE_PATIENCE
-// (not at all when wait is false). SIGPIPE from a reader that has gone is blocked during
-// the write and consumed, so it cannot end the program. True when every byte went out.
-bool write_to_pipe(int fd, const char* data, std::size_t size, bool wait) {
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    sigset_t previous_mask;
-    ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous_mask);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-
-    const Clock::time_point deadline = Clock::now() + WRITE_PATIENCE;
-    bool broken = false;
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written >= 0) {
-            data += written;
-            size -= static_cast<std::size_t>(written);
-            continue;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EAGAIN || !wait) {
-            broken = errno == EPIPE;
-            break;
-        }
-        const int timeout = milliseconds_until(deadline, WRITE_PATIENCE);
-        pollfd room{fd, POLLOUT, 0};
-        if (timeout == 0 || (::poll(&room, 1, timeout) < 0 && errno != EINTR)) {
-            break;
+// Reaps the child and returns its wait status; 0 (a clean exit) when it was reaped
+// elsewhere and its status is gone.
+int reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return 0;
         }
     }
-
-    if (broken && !was_pending) {
-        const timespec no_wait{};
-        while (::sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
-        }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
-    return size == 0;
+    return status;
 }
+
+// A line of lp's as one line of ours: no line break or other control character in it.
+std::string as_one_line(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    for (char& c : line) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '\t') {
+            c = ' ';
+        } else if (code < 0x20 || code == 0x7f) {
+            c = '?';
+        }
+    }
+    return line;
+}
+
+bool has_text(std::string_view line) {
+    return line.find_first_not_of(" \t\r") != std::string_view::npos;
+}
+
+// Interrupts ppoll() when lp stops or ends; the waiting itself is done with waitid.
+void on_child_signal(int) {}
 
 }  // namespace
+
+PrinterChannel::PrinterChannel(PrintLimits limits, int terminal)
+    : limits_(limits), terminal_(terminal) {}
 
 PrinterChannel::~PrinterChannel() {
     if (child_ >= 0) {
@@ -186,8 +165,10 @@ bool PrinterChannel::open() {
     if (child_ >= 0) {
         return true;
     }
-    write_failed_ = false;
-    buffered_ = 0;
+    job_.clear();
+    written_ = 0;
+    output_line_.clear();
+    spooler_message_.clear();
     const std::string lp = find_on_path("lp");
     if (lp.empty()) {
         outcome_ = Outcome::no_spooler;
@@ -195,52 +176,73 @@ bool PrinterChannel::open() {
     }
     outcome_ = Outcome::not_started;
 
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    int job[2];
+    int output[2];
+    if (!make_pipe(job)) {
         return false;
     }
-    if (!lift_above_standard(ends[0]) || !lift_above_standard(ends[1])) {
-        for (const int fd : ends) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
+    if (!make_pipe(output)) {
+        close_fd(job[0]);
+        close_fd(job[1]);
         return false;
     }
 
-    // With SIGCHLD ignored the kernel would reap lp itself and its exit status, the
-    // spooler's answer, would be lost: it is at its default while the channel is open.
+    // No ending signal may come between lp's start and the watch that ends it with the
+    // program, and no SIGTSTP: lp holds the terminal from its start, and only the watch
+    // stops it and takes the terminal back before the program stops. Until the watch is
+    // there the program may be kept off the processor while lp runs, so a fault signal sent
+    // meanwhile waits too; the code between is system calls alone, which cannot fault.
+    // SIGCHLD stays blocked until close(), which waits for it in ppoll().
+    sigset_t held = terminating_signal_set();
+    for (const int signal_number : FAULT_SIGNALS) {
+        sigaddset(&held, signal_number);
+    }
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCHLD);
+    ::pthread_sigmask(SIG_BLOCK, &held, &mask_before_);
+    // Also replaces SIGCHLD ignored: the kernel would then reap lp itself and its exit
+    // status, the spooler's answer, would be lost.
     struct sigaction child_signal {};
-    ::sigaction(SIGCHLD, nullptr, &child_signal);
-    child_signal_was_ignored_ = child_signal.sa_handler == SIG_IGN;
-    if (child_signal_was_ignored_) {
-        ::signal(SIGCHLD, SIG_DFL);
-    }
+    child_signal.sa_handler = on_child_signal;
+    sigemptyset(&child_signal.sa_mask);
+    ::sigaction(SIGCHLD, &child_signal, &child_action_before_);
 
-    // lp gets the pipe as stdin, keeps our stdout and stderr and nothing else; it starts
-    // with no blocked signals and SIGPIPE and SIGCHLD at their defaults, whatever this
-    // program set, in a process group of its own, so that stopping it stops whatever it
-    // started too.
+    // A terminal lp may ask on is lent to it only by the terminal's foreground job: a
+    // background program must not take it from whoever has it.
+    termios settings{};
+    const bool lend = terminal_ >= 0 && ::tcgetpgrp(terminal_) == ::getpgrp() &&
+                      ::tcgetattr(terminal_, &settings) == 0;
+
+    // lp gets the job pipe as stdin, the output pipe as stdout and stderr and nothing else;
+    // it starts with no blocked signals and SIGPIPE and SIGCHLD at their defaults, whatever
+    // this program set, in a process group of its own, so that ending it ends whatever it
+    // started too. The terminal is handed over in the child before lp runs, so that lp
+    // never meets it in the background.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    if (lend) {
+        posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal_);
+    }
+    posix_spawn_file_actions_adddup2(&actions, job[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t no_signals;
     sigemptyset(&no_signals);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    sigaddset(&pipe_signal, SIGCHLD);
+    sigset_t to_default;
+    sigemptyset(&to_default);
+    sigaddset(&to_default, SIGPIPE);
+    sigaddset(&to_default, SIGCHLD);
     posix_spawnattr_setsigmask(&attributes, &no_signals);
-    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setsigdefault(&attributes, &to_default);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     // The destination and the job options are the print system's business (LPDEST,
-    // PRINTER, lpoptions): only -s, so that lp does not print the job id on our screen.
+    // PRINTER, lpoptions): only -s, so that lp does not print the job id.
     char name[] = "lp";
     char quiet[] = "-s";
     char* const arguments[] = {name, quiet, nullptr};
@@ -248,119 +250,170 @@ bool PrinterChannel::open() {
     const int error = ::posix_spawn(&child, lp.c_str(), &actions, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[0]);
+    close_fd(output[1]);
     if (error != 0) {
-        ::close(ends[1]);
-        restore_child_signal();
+        close_fd(job[0]);
+        close_fd(job[1]);
+        close_fd(output[0]);
+        ::sigaction(SIGCHLD, &child_action_before_, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
         return false;
     }
 
-    // Only our end is non-blocking: lp reads an ordinary pipe.
-    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-    pipe_fd_ = ends[1];
+    // Our read end of the job pipe stays open: so a write never meets a pipe without a
+    // reader (no SIGPIPE, no EPIPE), and close() can see what lp left unread. Only our
+    // write end is non-blocking: lp reads an ordinary pipe.
+    job_read_fd_ = job[0];
+    job_fd_ = job[1];
+    output_fd_ = output[0];
+    ::fcntl(job_fd_, F_SETFL, ::fcntl(job_fd_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(output_fd_, F_SETFL, ::fcntl(output_fd_, F_GETFL) | O_NONBLOCK);
+    pidfd_ = open_pidfd(child);
     child_ = child;
+    deadline_ = Clock::now() + limits_.whole_job;
+    watch_job(JobStart{child, pidfd_, limits_.grace, terminal_, lend, settings});
+
+    sigset_t during = mask_before_;
+    sigaddset(&during, SIGCHLD);
+    ::pthread_sigmask(SIG_SETMASK, &during, nullptr);
     outcome_ = Outcome::printed;
     return true;
 }
 
 void PrinterChannel::put(std::string_view text) {
-    if (pipe_fd_ < 0) {
+    if (child_ < 0) {
         return;
     }
-    const auto append = [this](char c) {
-        buffer_[buffered_++] = c;
-        if (buffered_ == sizeof buffer_) {
-            pass_on();
-        }
-    };
     for (const char c : text) {
         if (c == '\n') {
-            append('\r');
-            append('\n');
-            pass_on();
-        } else {
-            append(c);
-            if (c == '\r') {
-                pass_on();
-            }
+            job_ += '\r';
         }
+        job_ += c;
     }
 }
 
-void PrinterChannel::pass_on() {
-    if (buffered_ == 0) {
-        return;
+void PrinterChannel::read_spooler_output() {
+    // Bounded, so that an lp that writes without end cannot keep close() from its limit.
+    for (int chunks = 0; chunks < 64 && output_fd_ >= 0; ++chunks) {
+        char chunk[512];
+        const ssize_t got = ::read(output_fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            if (got == 0 || errno != EAGAIN) {
+                close_fd(output_fd_);
+            }
+            return;
+        }
+        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got))) {
+            if (!spooler_message_.empty()) {
+                break;
+            }
+            if (c != '\n') {
+                if (output_line_.size() < MESSAGE_MAX) {
+                    output_line_ += c;
+                }
+                continue;
+            }
+            if (has_text(output_line_)) {
+                spooler_message_ = as_one_line(output_line_);
+            }
+            output_line_.clear();
+        }
     }
-    // Once lp has failed a write, no further write waits for it: a job that cannot be
-    // printed whole must not hold the program up line after line.
-    if (!write_to_pipe(pipe_fd_, buffer_, buffered_, !write_failed_)) {
-        write_failed_ = true;
-    }
-    buffered_ = 0;
 }
 
 PrinterChannel::Outcome PrinterChannel::close() {
     if (child_ < 0) {
         return outcome_;
     }
-    pass_on();
-
-    const Clock::time_point deadline = Clock::now() + EXIT_PATIENCE;
-    const int pidfd = open_pidfd(child_);
-    int status = 0;
-    bool ended = false;
-    // lp that exits while bytes are still in the pipe has not taken the whole job; wait
-    // until it has read everything (or ended) before giving it the end of input.
-    int unread = 0;
+    sigset_t waiting = mask_before_;
+    sigdelset(&waiting, SIGCHLD);
+    bool write_failed = false;
+    bool ended_at_limit = false;
+    bool stopped = false;
     for (;;) {
-        if (::ioctl(pipe_fd_, FIONREAD, &unread) != 0) {
-            unread = 0;
+        // A hardcopy is a few kilobytes, far below a pipe's capacity: this is one write.
+        while (job_fd_ >= 0 && written_ < job_.size()) {
+            const ssize_t sent = ::write(job_fd_, job_.data() + written_, job_.size() - written_);
+            if (sent > 0) {
+                written_ += static_cast<std::size_t>(sent);
+            } else if (sent < 0 && errno == EINTR) {
+                continue;
+            } else {
+                write_failed = sent < 0 && errno != EAGAIN;
+                break;
+            }
         }
-        if (unread == 0) {
+        if (job_fd_ >= 0 && (written_ == job_.size() || write_failed)) {
+            close_fd(job_fd_);  // lp's end of input
+        }
+        read_spooler_output();
+        if (terminal_ >= 0) {
+            if (take_terminal_stop(child_) != 0) {
+                stopped = true;
+                // The time stopped does not count against lp.
+                const Clock::duration left = deadline_ - Clock::now();
+                follow_job_stop();
+                deadline_ = Clock::now() + left;
+            }
+            if (stopped && resume_job_in_foreground()) {
+                stopped = false;
+            }
+        }
+        // Reaped elsewhere, it leaves nothing to wait for.
+        if (child_end(child_) != ChildEnd::running) {
             break;
         }
-        const Clock::time_point look_again = Clock::now() + POLL_INTERVAL;
-        ended = wait_for_exit(pidfd, child_, look_again < deadline ? look_again : deadline, status);
-        if (ended || Clock::now() >= deadline) {
+        milliseconds timeout = time_until(deadline_);
+        if (timeout == milliseconds{0}) {
+            ended_at_limit = true;
             break;
         }
-    }
-    if (ended && ::ioctl(pipe_fd_, FIONREAD, &unread) == 0 && unread > 0) {
-        write_failed_ = true;
-    }
-    ::close(pipe_fd_);
-    pipe_fd_ = -1;
-
-    if (!ended) {
-        ended = wait_for_exit(pidfd, child_, deadline, status);
-    }
-    if (pidfd >= 0) {
-        ::close(pidfd);
-    }
-
-    if (!ended) {
-        ::kill(-child_, SIGKILL);
-        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        if (pidfd_ < 0 && timeout > POLL_INTERVAL) {
+            timeout = POLL_INTERVAL;
         }
+        pollfd watch[3] = {{job_fd_, POLLOUT, 0}, {output_fd_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+        const timespec wait_at_most{static_cast<time_t>(timeout.count() / 1000),
+                                    static_cast<long>(timeout.count() % 1000) * 1'000'000};
+        ::ppoll(watch, 3, &wait_at_most, &waiting);
+    }
+
+    // The job is over: what lp left running in its group goes with it, while lp, still
+    // unreaped, keeps the group's id its own.
+    end_job();
+    read_spooler_output();
+    if (spooler_message_.empty() && has_text(output_line_)) {
+        spooler_message_ = as_one_line(output_line_);
+    }
+    int unread = 0;
+    if (::ioctl(job_read_fd_, FIONREAD, &unread) != 0) {
+        unread = 0;
+    }
+    close_fd(job_fd_);
+    close_fd(job_read_fd_);
+    close_fd(output_fd_);
+    const int status = reap(child_);
+    close_fd(pidfd_);
+    child_ = -1;
+    forget_job();
+    ::sigaction(SIGCHLD, &child_action_before_, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+
+    if (ended_at_limit) {
         outcome_ = Outcome::no_answer;
+    } else if (WIFSIGNALED(status)) {
+        outcome_ = Outcome::stopped;
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         outcome_ = Outcome::refused;
-    } else if (write_failed_) {
+    } else if (write_failed || written_ < job_.size() || unread > 0) {
         outcome_ = Outcome::incomplete;
     } else {
         outcome_ = Outcome::printed;
     }
-    child_ = -1;
-    buffered_ = 0;
-    restore_child_signal();
+    job_.clear();
     return outcome_;
-}
-
-void PrinterChannel::restore_child_signal() noexcept {
-    if (child_signal_was_ignored_) {
-        ::signal(SIGCHLD, SIG_IGN);
-        child_signal_was_ignored_ = false;
-    }
 }
 
 }  // namespace attenuator::platform

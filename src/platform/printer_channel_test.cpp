@@ -21,6 +21,8 @@
 namespace attenuator::platform {
 namespace {
 
+using attenuator::testing::eventually;
+using attenuator::testing::has_ended;
 using attenuator::testing::has_no_children;
 using attenuator::testing::LpBehaviour;
 using attenuator::testing::open_descriptor_count;
@@ -28,6 +30,13 @@ using attenuator::testing::ScopedPath;
 using attenuator::testing::StandInLp;
 using attenuator::testing::with_crlf;
 using Outcome = PrinterChannel::Outcome;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Ample for a stand-in lp that does its work; short for one that is stuck.
+constexpr PrintLimits WORKING_LIMITS{5s, 100ms};
+constexpr PrintLimits STUCK_LIMITS{300ms, 100ms};
+constexpr int NO_TERMINAL = -1;
 
 // Lines of text, each different, making up at least size bytes.
 std::string numbered_lines(std::size_t size) {
@@ -36,18 +45,6 @@ std::string numbered_lines(std::size_t size) {
         text += "line " + std::to_string(n) + " of a job larger than any pipe\n";
     }
     return text;
-}
-
-// Waits, looking again every few milliseconds and at most five seconds, until done() holds.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        ::poll(nullptr, 0, 5);
-    }
-    return true;
 }
 
 std::string link_target(const std::string& path) {
@@ -115,25 +112,13 @@ class IgnoredChildSignal {
     struct sigaction saved_ {};
 };
 
-// Whether the process no longer runs: gone, or a zombie that only its parent can reap.
-bool has_ended(pid_t pid) {
-    if (::kill(pid, 0) != 0) {
-        return errno == ESRCH;
-    }
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t after_name = line.rfind(')');
-    return after_name != std::string::npos && line.compare(after_name, 3, ") Z") == 0;
-}
-
 TEST(PrinterChannel, StartsLpWithOnlyTheQuietOptionAndACleanStart) {
     const StandInLp lp(LpBehaviour::records);
     const ScopedPath path(lp.search_path());
     ::setenv("LPDEST", "queue-of-the-user", 1);
     {
         const HostileProcessState hostile;
-        PrinterChannel channel;
+        PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
         ASSERT_TRUE(channel.open());
         channel.put("job\n");
         EXPECT_EQ(channel.close(), Outcome::printed);
@@ -147,8 +132,11 @@ TEST(PrinterChannel, StartsLpWithOnlyTheQuietOptionAndACleanStart) {
     EXPECT_EQ(ignored & (1UL << (SIGPIPE - 1)), 0UL) << "SIGPIPE ignored in lp";
     // A program lp starts has only stdin, stdout, stderr and its own listing of them.
     EXPECT_EQ(lp.recorded("fds"), "0 1 2 3 ");
-    EXPECT_EQ(lp.recorded("stdout"), link_target("/proc/self/fd/1"));
-    EXPECT_EQ(lp.recorded("stderr"), link_target("/proc/self/fd/2"));
+    // What lp writes goes to one pipe of the channel's, never to the program's own output.
+    EXPECT_EQ(lp.recorded("stdout").rfind("pipe:", 0), 0U) << lp.recorded("stdout");
+    EXPECT_EQ(lp.recorded("stderr"), lp.recorded("stdout"));
+    EXPECT_NE(lp.recorded("stdout"), link_target("/proc/self/fd/1"));
+    EXPECT_NE(lp.recorded("stdout"), link_target("/proc/self/fd/2"));
     EXPECT_EQ(lp.recorded("LPDEST"), "queue-of-the-user");
     EXPECT_EQ(lp.recorded("PRINTER"), ::getenv("PRINTER") ? ::getenv("PRINTER") : "(unset)");
     EXPECT_EQ(lp.job(), "job\r\n");
@@ -162,7 +150,7 @@ TEST(PrinterChannel, TextModeTurnsOnlyLineFeedsIntoCarriageReturnLineFeed) {
         all_bytes += static_cast<char>(c);
     }
     const std::string text = "first\n\nover\rprinted\r\n\f\tend" + all_bytes + std::string(1, '\0');
-    PrinterChannel channel;
+    PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
     ASSERT_TRUE(channel.open());
     channel.put(text);
     channel.put("\n");
@@ -170,29 +158,11 @@ TEST(PrinterChannel, TextModeTurnsOnlyLineFeedsIntoCarriageReturnLineFeed) {
     EXPECT_EQ(lp.job(), with_crlf(text + "\n"));
 }
 
-TEST(PrinterChannel, PassesTheBufferOnAtEachLineEndAndWhenFull) {
-    const StandInLp lp(LpBehaviour::records);
-    const ScopedPath path(lp.search_path());
-    PrinterChannel channel;
-    ASSERT_TRUE(channel.open());
-
-    channel.put("first line\n");
-    EXPECT_TRUE(eventually([&] { return lp.job() == "first line\r\n"; })) << lp.job();
-    channel.put("over");
-    channel.put("printed\r");
-    EXPECT_TRUE(eventually([&] { return lp.job() == "first line\r\noverprinted\r"; })) << lp.job();
-    channel.put(std::string(600, 'x'));
-    EXPECT_TRUE(eventually([&] { return lp.job().size() == 24 + 512; })) << lp.job().size();
-
-    EXPECT_EQ(channel.close(), Outcome::printed);
-    EXPECT_EQ(lp.job(), "first line\r\noverprinted\r" + std::string(600, 'x'));
-}
-
 TEST(PrinterChannel, WritesAJobLargerThanThePipeHolds) {
     const StandInLp lp(LpBehaviour::records);
     const ScopedPath path(lp.search_path());
     const std::string text = numbered_lines(1 << 20);
-    PrinterChannel channel;
+    PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
     ASSERT_TRUE(channel.open());
     for (std::size_t start = 0; start < text.size(); start += 1000) {
         channel.put(std::string_view(text).substr(start, 1000));
@@ -206,6 +176,8 @@ struct FailureCase {
     LpBehaviour behaviour;
     std::size_t job_size;
     Outcome expected;
+    // lp's first line of text, as the channel gives it.
+    const char* message = "";
 };
 
 // Cases show by name in the test list.
@@ -224,11 +196,16 @@ TEST_P(PrinterChannelFailure, TellsHowTheJobWentAndLeavesNothingBehind) {
     const ScopedPath path(lp.search_path());
     const int descriptors_before = open_descriptor_count();
     {
-        PrinterChannel channel;
+        PrinterChannel channel(
+            failure.expected == Outcome::no_answer ? STUCK_LIMITS : WORKING_LIMITS, NO_TERMINAL);
         ASSERT_TRUE(channel.open());
         channel.put(numbered_lines(failure.job_size));
         EXPECT_EQ(channel.close(), failure.expected);
         EXPECT_EQ(channel.close(), failure.expected) << "a second close tells the same";
+        EXPECT_EQ(channel.spooler_message(), failure.message);
+    }
+    if (const pid_t pid = lp.pid(); pid > 0) {
+        EXPECT_TRUE(eventually([&] { return has_ended(pid); })) << "lp " << pid << " still runs";
     }
     EXPECT_EQ(lp.starts(), 1);
     EXPECT_TRUE(has_no_children());
@@ -246,9 +223,50 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReadsThenFails", LpBehaviour::reads_then_fails, 2000, Outcome::refused},
         FailureCase{"FailsUnreadSmallJob", LpBehaviour::fails_unread, 2000, Outcome::refused},
         FailureCase{"FailsUnreadLargeJob", LpBehaviour::fails_unread, 1 << 20, Outcome::refused},
-        FailureCase{"KilledAfterReading", LpBehaviour::reads_then_killed, 2000, Outcome::refused},
-        FailureCase{"HangsLargeJob", LpBehaviour::hangs, 1 << 20, Outcome::no_answer}),
+        FailureCase{"KilledAfterReading", LpBehaviour::reads_then_killed, 2000, Outcome::stopped},
+        FailureCase{"SaysWhyItRefuses", LpBehaviour::complains, 2000, Outcome::refused,
+                    "lp: Error - No default destination."},
+        FailureCase{"HangsSmallJob", LpBehaviour::hangs, 2000, Outcome::no_answer},
+        FailureCase{"HangsLargeJob", LpBehaviour::hangs, 1 << 20, Outcome::no_answer},
+        FailureCase{"HangsThroughSigterm", LpBehaviour::ignores_sigterm, 2000, Outcome::no_answer}),
     [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+struct MessageCase {
+    const char* name;
+    const char* script;
+    const char* message;
+};
+
+// Cases show by name in the test list.
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PrinterChannelMessage : public ::testing::TestWithParam<MessageCase> {};
+
+// What lp says becomes part of one line of the program's: its first line of text, from
+// standard output or standard error, with nothing in it that could move the cursor.
+TEST_P(PrinterChannelMessage, IsLpsFirstLineOfTextAsOneLine) {
+    const StandInLp lp(std::string_view(GetParam().script));
+    const ScopedPath path(lp.search_path());
+    PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
+    ASSERT_TRUE(channel.open());
+    channel.put("job\n");
+    EXPECT_EQ(channel.close(), Outcome::refused);
+    EXPECT_EQ(channel.spooler_message(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrinterChannelMessage,
+    ::testing::Values(
+        MessageCase{"AfterEmptyLines", "printf '\\n  \\n\\nlp: late\\nlp: later\\n' >&2; exit 1",
+                    "lp: late"},
+        MessageCase{"OnStandardOutput", "echo 'lp: on stdout'; exit 1", "lp: on stdout"},
+        MessageCase{"WithControlCharacters", "printf 'lp:\\tthe \\033[31mred\\r\\n' >&2; exit 1",
+                    "lp: the ?[31mred"},
+        MessageCase{"WithoutLineEnd", "printf 'lp: who?' >&2; exit 1", "lp: who?"},
+        MessageCase{"None", "cat > /dev/null; exit 1", ""}),
+    [](const ::testing::TestParamInfo<MessageCase>& param_info) { return param_info.param.name; });
 
 struct OpenFailureCase {
     const char* name;
@@ -269,7 +287,7 @@ TEST_P(PrinterChannelOpenFailure, CloseReturnsWhyItDidNotOpen) {
     const StandInLp lp = failure.with_lp ? StandInLp(failure.behaviour) : StandInLp();
     const ScopedPath path(lp.directory());
     const int descriptors_before = open_descriptor_count();
-    PrinterChannel channel;
+    PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
     EXPECT_FALSE(channel.open());
     channel.put("nowhere to go\n");
     EXPECT_EQ(channel.close(), failure.expected);
@@ -295,7 +313,7 @@ TEST(PrinterChannel, TellsARefusalAlsoWhenTheProgramIgnoresSigchld) {
     const ScopedPath path(lp.search_path());
     const IgnoredChildSignal ignored;
     {
-        PrinterChannel channel;
+        PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
         ASSERT_TRUE(channel.open());
         channel.put("job\n");
         EXPECT_EQ(channel.close(), Outcome::refused);
@@ -310,7 +328,7 @@ TEST(PrinterChannel, TellsARefusalAlsoWhenTheProgramIgnoresSigchld) {
 TEST(PrinterChannel, StopsWhatAStuckLpStartedAlongWithIt) {
     const StandInLp lp(LpBehaviour::hangs_with_child);
     const ScopedPath path(lp.search_path());
-    PrinterChannel channel;
+    PrinterChannel channel(STUCK_LIMITS, NO_TERMINAL);
     ASSERT_TRUE(channel.open());
     channel.put("job\n");
     pid_t sleeper = -1;
@@ -325,11 +343,28 @@ TEST(PrinterChannel, StopsWhatAStuckLpStartedAlongWithIt) {
     EXPECT_TRUE(ended) << "lp's sleeper " << sleeper << " still runs";
 }
 
+// The limit is the channel's to keep: a stuck lp is ended once it passes, by SIGKILL when
+// it ignores SIGTERM.
+TEST(PrinterChannel, EndsAStuckLpAtItsLimit) {
+    const StandInLp lp(LpBehaviour::ignores_sigterm);
+    const ScopedPath path(lp.search_path());
+    PrinterChannel channel(STUCK_LIMITS, NO_TERMINAL);
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(channel.open());
+    channel.put("job\n");
+    EXPECT_EQ(channel.close(), Outcome::no_answer);
+    const Clock::duration taken = Clock::now() - start;
+    EXPECT_GE(taken, STUCK_LIMITS.whole_job);
+    // This lp outlives SIGTERM and never ends by itself: that close() returned with no
+    // child left shows the channel killed it, whatever the machine's load made it take.
+    EXPECT_TRUE(has_no_children());
+}
+
 TEST(PrinterChannel, FindsLpInALaterPathEntry) {
     const StandInLp without;
     const StandInLp lp(LpBehaviour::records);
     const ScopedPath path(without.directory() + "::" + lp.search_path());
-    PrinterChannel channel;
+    PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
     ASSERT_TRUE(channel.open());
     channel.put("found\n");
     EXPECT_EQ(channel.close(), Outcome::printed);
@@ -341,7 +376,7 @@ TEST(PrinterChannel, DestructorFinishesAJobStillOpen) {
     const ScopedPath path(lp.search_path());
     const int descriptors_before = open_descriptor_count();
     {
-        PrinterChannel channel;
+        PrinterChannel channel(WORKING_LIMITS, NO_TERMINAL);
         ASSERT_TRUE(channel.open());
         channel.put("left ");
         channel.put("open");

@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,38 +10,58 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ending_signals.h"
+#include "platform/retried_calls.h"
+#include "platform/terminal_line.h"
+
 namespace attenuator::platform {
 namespace {
 
 bool is_terminal = false;
-bool can_erase = false;
+bool can_move = false;
 int echo_fd = -1;
-termios saved{};
-// Raw input as line entry and as the questions want it (see SignalKeys).
-termios raw_for_lines{};
-termios raw_for_keys{};
+TerminalLine line;
+
+// The modes. The dialogue keeps the driver's echo off, and only the echo, from
+// terminal_init to the program's end: a key typed while no read waits (during a slow
+// hardcopy, say) is then echoed once, by the program when it reads it, as the console did,
+// and not a second time by the driver. Canonical lines, the signal keys and Enter's
+// translation stay as found, so that a print spooler that asks for a password on the
+// terminal while its job runs reads its line as usual (a password prompt turns the echo
+// off anyway). A key typed ahead waits in the driver's line until the next read switches
+// to raw input, which hands it over.
+constexpr sig_atomic_t MODE_FOUND = 0;  // the settings found at start
+constexpr sig_atomic_t MODE_DIALOGUE = 1;
+constexpr sig_atomic_t MODE_RAW_FOR_LINES = 2;  // raw, the signal keys as found
+constexpr sig_atomic_t MODE_RAW_FOR_KEYS = 3;   // raw, the signal keys as bytes
+constexpr int MODE_COUNT = 4;
+
+// The settings of each mode, made from those found (see take_over), and the keys of line
+// editing among them. Written by the suspension handlers, read with them blocked.
+termios settings[MODE_COUNT]{};
 ControlKeys keys{};
-
-constexpr sig_atomic_t NOT_RAW = 0;
-constexpr sig_atomic_t RAW_FOR_LINES = 1;
-constexpr sig_atomic_t RAW_FOR_KEYS = 2;
-// Which raw settings are on. Set before they are switched on and cleared only after the
-// saved settings are back, so that a signal in between restores rather than misses.
-volatile sig_atomic_t raw_active = NOT_RAW;
+// The mode on now. Changed only together with the settings, with handled_signals blocked.
+volatile sig_atomic_t mode = MODE_FOUND;
 volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t column = 0;
 
-// Signals whose default action ends the program and that a user or the system may send
-// while a read waits; the program's own faults are left to their default handling.
-constexpr int TERMINATING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+// The signals whose handlers look at the mode or change it: blocked while it changes and
+// during each of those handlers, so that none of them finds the flag and the terminal
+// disagreeing.
+sigset_t handled_signals;
 
-termios raw_from(const termios& settings, SignalKeys signal_keys) noexcept {
-    termios result = settings;
+// The terminating signals restore the terminal before their default course; so do the
+// program's faults, left alone when someone else (a sanitizer) handles them at start.
+
+bool is_raw(sig_atomic_t which) noexcept {
+    return which == MODE_RAW_FOR_LINES || which == MODE_RAW_FOR_KEYS;
+}
+
+termios raw_from(const termios& found, SignalKeys signal_keys) noexcept {
+    termios result = found;
     // Keys arrive one by one and unechoed; Enter arrives as CR; Ctrl-S, Ctrl-Q and Ctrl-V
     // are keys like others. Output processing stays on, so "\n" still reaches the screen
     // as CR LF.
-    result.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    result.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     if (signal_keys == SignalKeys::as_bytes) {
         result.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     }
@@ -50,68 +71,102 @@ termios raw_from(const termios& settings, SignalKeys signal_keys) noexcept {
     return result;
 }
 
-void set_raw(sig_atomic_t which) noexcept {
-    raw_active = which;
-    if (::tcsetattr(STDIN_FILENO, TCSADRAIN,
-                    which == RAW_FOR_KEYS ? &raw_for_keys : &raw_for_lines) != 0) {
-        raw_active = NOT_RAW;
-    }
+// Makes every mode's settings from found. Async-signal-safe.
+void take_over(const termios& found) noexcept {
+    settings[MODE_FOUND] = found;
+    settings[MODE_DIALOGUE] = found;
+    settings[MODE_DIALOGUE].c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    settings[MODE_RAW_FOR_LINES] = raw_from(found, SignalKeys::as_found);
+    settings[MODE_RAW_FOR_KEYS] = raw_from(found, SignalKeys::as_bytes);
+    keys.end_of_file = found.c_cc[VEOF];
+    keys.erase = found.c_cc[VERASE];
+    keys.kill = found.c_cc[VKILL];
+    keys.word_erase = found.c_cc[VWERASE];
 }
 
-bool was_ignored(int signal_number) noexcept {
+bool same_settings(const termios& a, const termios& b) noexcept {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// TCSANOW: the modes differ in input settings only, which take effect at once either way,
+// and a wait for output to drain could hang on a terminal whose output Ctrl-S has stopped.
+bool apply(const termios& wanted) noexcept {
+    return set_terminal_settings(STDIN_FILENO, TCSANOW, wanted);
+}
+
+// Switches to target, and the flag with it, as one step for the handlers; forced, also
+// when the flag says target already (the terminal may have been changed behind it).
+// Async-signal-safe.
+void change_mode(sig_atomic_t target, bool forced = false) noexcept {
+    const int errno_saved = errno;
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    if ((forced || mode != target) && apply(settings[target])) {
+        mode = target;
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = errno_saved;
+}
+
+bool found_at_start(int signal_number, void (*handler)(int)) noexcept {
     struct sigaction current {};
     ::sigaction(signal_number, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
+    return current.sa_handler == handler;
 }
 
 void install(int signal_number, void (*handler)(int), int flags) noexcept {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handled_signals;
     action.sa_flags = flags;
     ::sigaction(signal_number, &action, nullptr);
 }
 
-// Takes the default course of signal_number at once.
-void die_of(int signal_number) noexcept {
-    ::signal(signal_number, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    ::raise(signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
-
 void on_terminating_signal(int signal_number) {
     restore_terminal();
-    die_of(signal_number);
+    take_default_course(signal_number);
 }
 
-// Not restarted: the read that waits returns, so that line entry can show its text again.
+// Not restarted: the read that waits returns, so that line entry can show its line again.
 void on_suspend(int) {
     const int errno_saved = errno;
-    const sig_atomic_t was_raw = raw_active;
+    const sig_atomic_t was = mode;
     restore_terminal();
-    die_of(SIGTSTP);  // stops here until SIGCONT
+    take_default_course(SIGTSTP);  // stops here until SIGCONT
     install(SIGTSTP, on_suspend, 0);
-    if (is_terminal) {
+    if (was != MODE_FOUND) {
         // The settings may have been changed (stty) while the program was stopped.
-        ::tcgetattr(STDIN_FILENO, &saved);
-        raw_for_lines = raw_from(saved, SignalKeys::as_found);
-        raw_for_keys = raw_from(saved, SignalKeys::as_bytes);
-    }
-    if (was_raw != NOT_RAW) {
-        set_raw(was_raw);
-        resumed = 1;
+        termios found{};
+        if (::tcgetattr(STDIN_FILENO, &found) == 0) {
+            take_over(found);
+        }
+        change_mode(was, true);
+        if (is_raw(was)) {
+            resumed = 1;
+        }
     }
     errno = errno_saved;
 }
 
-// After a stop that could not be caught (SIGSTOP), the raw input is taken again.
+// After a stop that could not be caught (SIGSTOP) the mode is taken again. When another
+// program had the terminal meanwhile (a shell puts its own settings back when a job
+// stops), its settings are the user's now, and a read that waits shows its line again,
+// since the screen will have changed too. Nothing while another process group holds the
+// terminal (the print spooler, lent it while it runs): its settings are its own, and a
+// change from the background would stop the program. Not restarted, for that read's sake.
 void on_continue(int) {
     const int errno_saved = errno;
-    if (raw_active != NOT_RAW) {
-        set_raw(raw_active);
+    const sig_atomic_t now_on = mode;
+    if (now_on != MODE_FOUND && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+        termios found{};
+        if (::tcgetattr(STDIN_FILENO, &found) == 0 && !same_settings(found, settings[now_on])) {
+            take_over(found);
+            if (is_raw(now_on)) {
+                resumed = 1;
+            }
+        }
+        change_mode(now_on, true);
     }
     errno = errno_saved;
 }
@@ -128,30 +183,63 @@ int open_echo_terminal() noexcept {
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? STDIN_FILENO : -1;
 }
 
+// What the echo cannot write is lost: nothing better can be done with it.
+void write_echo(std::string_view bytes) noexcept {
+    write_all(echo_fd, bytes);
+}
+
+// Writes a control sequence to the terminal itself, after which the cursor stands behind
+// column characters of its line.
+void write_terminal_control(std::string_view bytes, std::size_t column) noexcept {
+    if (echo_fd < 0) {
+        return;
+    }
+    write_echo(bytes);
+    line.moved(column);
+}
+
+class TerminalItself final : public TerminalOutput {
+  public:
+    void text(std::string_view bytes) override { write_terminal(bytes); }
+    void control(std::string_view bytes, std::size_t column) override {
+        write_terminal_control(bytes, column);
+    }
+};
+
+TerminalItself terminal_itself;
+
 }  // namespace
 
 void terminal_init() noexcept {
-    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &saved) != 0) {
+    termios found{};
+    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &found) != 0) {
         return;
     }
     is_terminal = true;
-    raw_for_lines = raw_from(saved, SignalKeys::as_found);
-    raw_for_keys = raw_from(saved, SignalKeys::as_bytes);
-    keys.end_of_file = saved.c_cc[VEOF];
-    keys.erase = saved.c_cc[VERASE];
+    take_over(found);
     echo_fd = open_echo_terminal();
     const char* term = std::getenv("TERM");
-    can_erase = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    can_move = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+
+    handled_signals = terminating_signal_set();
+    sigaddset(&handled_signals, SIGTSTP);
+    sigaddset(&handled_signals, SIGCONT);
 
     for (const int signal_number : TERMINATING_SIGNALS) {
-        if (!was_ignored(signal_number)) {
+        if (!found_at_start(signal_number, SIG_IGN)) {
             install(signal_number, on_terminating_signal, SA_RESTART);
         }
     }
-    if (!was_ignored(SIGTSTP)) {
+    for (const int signal_number : FAULT_SIGNALS) {
+        if (found_at_start(signal_number, SIG_DFL)) {
+            install(signal_number, on_terminating_signal, 0);
+        }
+    }
+    if (!found_at_start(SIGTSTP, SIG_IGN)) {
         install(SIGTSTP, on_suspend, 0);
     }
-    install(SIGCONT, on_continue, SA_RESTART);
+    install(SIGCONT, on_continue, 0);
+    change_mode(MODE_DIALOGUE);
 }
 
 bool input_is_terminal() noexcept {
@@ -159,24 +247,30 @@ bool input_is_terminal() noexcept {
 }
 
 ControlKeys control_keys() noexcept {
-    return keys;
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    const ControlKeys now = keys;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return now;
 }
 
 RawMode::RawMode(SignalKeys signal_keys) noexcept {
     if (is_terminal) {
-        set_raw(signal_keys == SignalKeys::as_bytes ? RAW_FOR_KEYS : RAW_FOR_LINES);
+        change_mode(signal_keys == SignalKeys::as_bytes ? MODE_RAW_FOR_KEYS : MODE_RAW_FOR_LINES);
     }
 }
 
 RawMode::~RawMode() {
-    restore_terminal();
+    if (is_terminal) {
+        change_mode(MODE_DIALOGUE);
+        // A suspension at the very end of this read is no news for the next one: what the
+        // program writes now goes on below the shell's lines, with nothing to show again.
+        resumed = 0;
+    }
 }
 
 void restore_terminal() noexcept {
-    if (raw_active != NOT_RAW) {
-        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
-        raw_active = NOT_RAW;
-    }
+    change_mode(MODE_FOUND);
 }
 
 bool take_resumed() noexcept {
@@ -186,54 +280,49 @@ bool take_resumed() noexcept {
 }
 
 void note_terminal_output(std::string_view bytes) noexcept {
-    int at = column;
-    for (const char c : bytes) {
-        switch (c) {
-            case '\r':
-            case '\n':
-                at = 0;
-                break;
-            case '\b':
-                at = at > 0 ? at - 1 : 0;
-                break;
-            case '\t':
-                at = (at / 8 + 1) * 8;
-                break;
-            default:
-                if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
-                    ++at;
-                }
-        }
-    }
-    column = at;
+    line.note(bytes);
 }
 
 void write_terminal(std::string_view bytes) noexcept {
     if (echo_fd < 0) {
         return;
     }
-    note_terminal_output(bytes);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(echo_fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    line.note(bytes);
+    write_echo(bytes);
+}
+
+TerminalLayout terminal_layout() noexcept {
+    TerminalLayout layout;
+    layout.can_move = can_move;
+    winsize size{};
+    if (::ioctl(echo_fd >= 0 ? echo_fd : STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
+        layout.columns = size.ws_col;
+    }
+    return layout;
+}
+
+std::size_t terminal_column() noexcept {
+    return line.column();
+}
+
+std::string_view terminal_line_text() noexcept {
+    return line.text();
+}
+
+TerminalOutput& terminal_output() noexcept {
+    return terminal_itself;
+}
+
+void take_terminal_line_off() noexcept {
+    if (echo_fd >= 0) {
+        take_line_off(terminal_output(), line.column(), line.returned_from(), terminal_layout());
     }
 }
 
-void erase_to_end_of_line() noexcept {
-    if (can_erase && echo_fd >= 0) {
-        constexpr char ERASE_LINE_END[] = "\x1b[K";
-        [[maybe_unused]] const ssize_t ignored = ::write(echo_fd, ERASE_LINE_END, 3);
+void end_terminal_line() noexcept {
+    if (echo_fd >= 0 && line.holds_text()) {
+        write_terminal("\n");
     }
-}
-
-int terminal_column() noexcept {
-    return column;
 }
 
 }  // namespace attenuator::platform

@@ -2,10 +2,10 @@
 // the rounding and carry cases drawn far more often than chance would.
 #include <limits>
 
-#include "design/number_format.h"
 #include "differential_run.h"
 #include "double_samples.h"
 #include "mpfr_reference.h"
+#include "report/number_format.h"
 
 namespace attenuator::differential {
 namespace {

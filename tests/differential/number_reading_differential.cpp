@@ -14,7 +14,9 @@
 namespace attenuator::differential {
 namespace {
 
-constexpr int TRAPPED_EXCEPTIONS = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
+// Reading a number raises no floating-point exception; underflow is looked for too, though the
+// program lets it pass, because a reader that raises it computed where it need not.
+constexpr int EXCEPTIONS_LOOKED_FOR = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
 
 std::string describe_real(double value) {
     char bits[24];
@@ -25,7 +27,7 @@ std::string describe_real(double value) {
 std::optional<std::string> compare_real(const std::string& text) {
     std::feclearexcept(FE_ALL_EXCEPT);
     const double produced = attenuator::parse_real(text.c_str());
-    const int raised = std::fetestexcept(TRAPPED_EXCEPTIONS);
+    const int raised = std::fetestexcept(EXCEPTIONS_LOOKED_FOR);
     const double expected = reference_parse_real(text);
     if (std::bit_cast<std::uint64_t>(produced) != std::bit_cast<std::uint64_t>(expected)) {
         return "parse_real(" + quoted_bytes(text) + ") gave " + describe_real(produced) +

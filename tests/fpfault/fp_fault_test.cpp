@@ -18,6 +18,7 @@
 namespace attenuator {
 namespace {
 
+using testing::EXIT_FP_FAULT;
 using testing::ProgramResult;
 using testing::PtyOptions;
 using testing::PtySession;
@@ -97,7 +98,7 @@ TEST(FpFault, ThroughPipesTheReportStopsAtTheFault) {
         const ProgramResult result = testing::run_program({ATTENUATOR_BINARY}, lines(c.answers));
         EXPECT_TRUE(result.out.ends_with(c.report_tail)) << c.name << "\n" << result.out;
         EXPECT_EQ(result.err, MESSAGE) << c.name;
-        EXPECT_EQ(result.exit_code(), 3) << c.name;
+        EXPECT_EQ(result.exit_code(), EXIT_FP_FAULT) << c.name;
     }
 }
 
@@ -107,7 +108,7 @@ TEST(FpFault, OnATerminalTheMessageFollowsTheLastText) {
         answer(session, c.answers);
         const auto status = session.wait_exit();
         ASSERT_TRUE(status.has_value()) << c.name;
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << c.name;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == EXIT_FP_FAULT) << c.name;
         // The last row of the report text, with the message directly behind it.
         std::string expected_row = c.report_tail.substr(c.report_tail.rfind('\n') + 1) + MESSAGE;
         EXPECT_EQ(last_row(session), expected_row) << c.name << "\n" << session.screen_text();
@@ -130,7 +131,7 @@ TEST(FpFault, WithOutputInAFileTheFileHoldsTheReportUpToTheFault) {
             answer(session, c.answers);
             const auto status = session.wait_exit();
             ASSERT_TRUE(status.has_value()) << c.name;
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 3) << c.name;
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == EXIT_FP_FAULT) << c.name;
             // Standard error is the terminal: the message alone stands behind the last echo.
             EXPECT_NE(session.screen_text().find(MESSAGE), std::string::npos) << c.name;
             EXPECT_EQ(testing::settings_difference(session.settings_before_start(),

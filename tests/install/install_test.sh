@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary folder and checks what a user gets there: only
-# the program and its manual page; the program runs a scripted design exactly as the built
+# the program, its manual page, its copyright and changelog, its bash completion; the program runs a scripted design exactly as the built
 # one does; the page is the one written, where man looks for it.
 # Usage: install_test.sh prefix|destdir CMAKE BUILD_DIR BUILT_PROGRAM BINDIR MANDIR PAGE
 # (BINDIR and MANDIR relative to the prefix, as GNUInstallDirs gives them).
@@ -41,9 +41,35 @@ else
     installed_page=$root/$mandir/man1/attenuator.1
 fi
 
-# Exactly the two files, nothing from the test or benchmark folders.
-diff <(printf '%s\n' "$program" "$installed_page" | sort) <(find "$top" -type f | sort) ||
-    fail "the installed files are not exactly the program and its manual page"
+docdir=$root/share/doc/attenuator
+changelog=$docdir/changelog.gz
+[ -e "$changelog" ] || changelog=$docdir/changelog
+completion=$root/share/bash-completion/completions/attenuator
+expected=("$program" "$installed_page" "$docdir/copyright" "$changelog" "$completion")
+# The statically linked program brings the explanation of the one lintian tag it draws.
+override=$root/share/lintian/overrides/attenuator
+[ -e "$override" ] && expected+=("$override")
+
+# Exactly these files, nothing from the test or benchmark folders.
+diff <(printf '%s\n' "${expected[@]}" | sort) <(find "$top" -type f | sort) ||
+    fail "the installed files are not exactly the program, its manual page, copyright and changelog"
+grep -q '^License: Expat$' "$docdir/copyright" || fail "the copyright file names no Expat (MIT) licence"
+
+# The completion offers the options and, after --format, the format names.
+completions() {
+    bash -c 'source "$1"; COMP_WORDS=("${@:2}"); COMP_CWORD=$(($# - 2)); _attenuator
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" attenuator "$@"
+}
+[ "$(completions --fo)" = --format ] || fail "the completion does not complete --fo: $(completions --fo)"
+[ "$(completions --format "" | sort | tr '\n' ' ')" = "csv json report " ] ||
+    fail "the completion offers '$(completions --format "")' after --format"
+# --format=j as bash splits it, at the equals sign.
+[ "$(completions --format = j)" = json ] || fail "the completion does not complete --format=j"
+[ "$(completions --format = | sort | tr '\n' ' ')" = "csv json report " ] ||
+    fail "the completion offers '$(completions --format =)' after --format="
+[ "$(completions --series E1 | tr '\n' ' ')" = "E12 E192 " ] || fail "the completion offers '$(completions --series E1)' after --series"
+[ "$(completions --build "" | tr '\n' ' ')" = "ladder string " ] || fail "the completion offers '$(completions --build "")' after --build"
+[ "$(completions --source 1 | wc -w)" = 0 ] || fail "the completion offers words for a resistance"
 [ -x "$program" ] || fail "$program is not executable"
 
 # The page as written, compressed or not.

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "child_command.h"
+#include "process_state.h"
 
 namespace attenuator::testing {
 
@@ -97,6 +99,10 @@ ProgramResult run_program(const ProgramRun& run) {
     }
     ChildCommand command(run.argv, settings);
     Pipes pipes;
+    if (run.nonblocking_input) {
+        // On the open pipe, which the program's standard input shares.
+        ::fcntl(pipes.input[0], F_SETFL, ::fcntl(pipes.input[0], F_GETFL) | O_NONBLOCK);
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -141,11 +147,29 @@ ProgramResult run_program(const ProgramRun& run) {
         Pipes::close_one(pipes.input[1]);
     }
     const auto deadline = Clock::now() + run.timeout;
+    if (run.input_once_waiting) {
+        // Looked at every millisecond until the program waits or has ended.
+        while (!waits_for_input(pid) && Clock::now() < deadline) {
+            pollfd ended{pipes.pidfd, POLLIN, 0};
+            if (::poll(&ended, 1, 1) > 0) {
+                break;
+            }
+        }
+    }
+    bool interrupted = !run.interruption;
     while (!reaped || pipes.output[0] >= 0 || pipes.error[0] >= 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             break;
+        }
+        if (!interrupted && !reaped) {
+            if (run.interruption->ready()) {
+                ::kill(pid, run.interruption->signal);
+                interrupted = true;
+            } else {
+                left = std::min(left, std::chrono::milliseconds(5));
+            }
         }
         pollfd watch[4] = {{pipes.input[1], POLLOUT, 0},
                            {pipes.output[0], POLLIN, 0},

@@ -5,12 +5,20 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace attenuator::testing {
+
+// Exit statuses the program promises.
+inline constexpr int EXIT_SUCCESS_STATUS = 0;
+inline constexpr int EXIT_INPUT_ENDED = 1;
+inline constexpr int EXIT_FP_FAULT = 3;
+inline constexpr int EXIT_OUTPUT_FAILED = 4;
+inline constexpr int EXIT_INPUT_FAILED = 5;
 
 struct ProgramRun {
     std::vector<std::string> argv;
@@ -21,6 +29,18 @@ struct ProgramRun {
     // Replaces PATH, also for finding argv[0] when it has no slash.
     std::optional<std::string> path;
     std::chrono::milliseconds timeout{5000};
+    // When set, the signal is sent to the program (not its group) once ready() holds,
+    // looked at every few milliseconds while the program runs.
+    struct Interruption {
+        int signal = 0;
+        std::function<bool()> ready;
+    };
+    std::optional<Interruption> interruption;
+    // O_NONBLOCK set on the input pipe, as an earlier program may leave it on a shared pipe.
+    bool nonblocking_input = false;
+    // The input is written only once the program waits for it (see waits_for_input), so
+    // that it finds the pipe empty first.
+    bool input_once_waiting = false;
 };
 
 struct ProgramResult {

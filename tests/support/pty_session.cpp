@@ -100,6 +100,9 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
     }
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     ::tcgetattr(slave, &settings_before_);
+    if (const char* name = ::ttyname(slave)) {
+        terminal_name_ = name;
+    }
 
     int output = -1;
     if (options_.stdout_path) {
@@ -127,6 +130,9 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
     if (pid_ == 0) {
         ::setsid();
         ::ioctl(slave, TIOCSCTTY, 0);
+        if (options_.nonblocking_terminal) {
+            ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+        }
         ::dup2(slave, STDIN_FILENO);
         ::dup2(output >= 0 ? output : slave, STDOUT_FILENO);
         ::dup2(slave, STDERR_FILENO);
@@ -141,6 +147,9 @@ PtySession::PtySession(PtyOptions options) : options_(std::move(options)) {
         }
         if (options_.ignore_sigint) {
             ::signal(SIGINT, SIG_IGN);
+        }
+        for (const int fd : options_.closed_descriptors) {
+            ::close(fd);
         }
         command.exec();
     }
@@ -200,6 +209,18 @@ bool PtySession::send(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+void PtySession::hang_up() {
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+    hung_up_ = true;
+}
+
+pid_t PtySession::foreground_group() const {
+    return master_ >= 0 ? ::tcgetpgrp(master_) : -1;
 }
 
 void PtySession::feed(const char* bytes, std::size_t length) {

@@ -32,6 +32,11 @@ struct PtyOptions {
     std::optional<std::string> stdout_path;
     // The child starts with SIGINT ignored, as under `nohup`-like launchers.
     bool ignore_sigint = false;
+    // Standard descriptors closed before the program starts, as `<&-`, `>&-` or `2>&-` do.
+    std::vector<int> closed_descriptors;
+    // O_NONBLOCK set on the terminal's open file, which the child's standard input, output
+    // and error share, as an earlier program may leave it behind.
+    bool nonblocking_terminal = false;
 };
 
 struct CursorPosition {
@@ -52,6 +57,12 @@ class PtySession {
 
     // Writes bytes to the terminal as if typed. Returns false if the terminal is gone.
     bool send(std::string_view bytes);
+    // Closes the terminal's other side, as closing a terminal window does: the terminal
+    // hangs up. The screen stays as it was.
+    void hang_up();
+    // The terminal's foreground process group, as the program's side sees it; -1 when it
+    // has none.
+    pid_t foreground_group() const;
 
     // Feeds the child's output to the screen until the predicate holds or the timeout
     // passes. The predicate is checked after every piece of output and at least every few
@@ -73,6 +84,8 @@ class PtySession {
     bool running();
 
     pid_t pid() const { return pid_; }
+    // The path of the terminal's slave side, as the child's ttyname gives it.
+    const std::string& terminal_name() const { return terminal_name_; }
 
     // The text of one screen row, trailing blanks removed.
     std::string row(int index) const;
@@ -97,6 +110,7 @@ class PtySession {
     friend struct ScreenEvents;
 
     PtyOptions options_;
+    std::string terminal_name_;
     int master_ = -1;
     int pidfd_ = -1;
     pid_t pid_ = -1;

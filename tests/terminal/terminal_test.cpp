@@ -15,22 +15,10 @@
 
 #include "expected_texts.h"
 #include "pty_session.h"
+#include "screen_checks.h"
 
 namespace attenuator::testing {
 namespace {
-
-// Exit statuses the program promises.
-constexpr int EXIT_SUCCESS_STATUS = 0;
-constexpr int EXIT_INPUT_ENDED = 1;
-
-// Where things stand on a fresh 100x60 screen: the banner starts with a line feed, and each
-// accepted real value is followed by an empty line.
-constexpr int FIRST_PROMPT_ROW = 4;
-constexpr int PROMPT_SPACING = 2;
-constexpr int REPORT_TITLE_ROW = 13;  // after the count's row, a form feed and two line feeds
-constexpr int HARDCOPY_ROW_OF_FIVE_STEPS = 32;
-
-const std::vector<std::string> FIVE_STEP_ANSWERS = {"10", "100", "3", "5"};
 
 // The report of the 5-step example from its title to the hardcopy question, as the screen
 // shows it: the lines without their trailing blanks, which are not visible on a screen.
@@ -44,117 +32,11 @@ const std::vector<std::string> FIVE_STEP_SCREEN = [] {
     return rows;
 }();
 
-int width(std::string_view text) {
-    return static_cast<int>(text.size());
-}
-
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
-}
-
-PtyOptions attenuator_options() {
-    PtyOptions options;
-    options.argv = {ATTENUATOR_BINARY};
-    return options;
-}
-
-std::string status_text(int status) {
-    if (WIFEXITED(status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    }
-    return "wait status " + std::to_string(status);
-}
-
-::testing::AssertionResult exited_with(PtySession& session, int expected) {
-    const auto status = session.wait_exit();
-    if (!status) {
-        return ::testing::AssertionFailure() << "the program did not end; screen:\n"
-                                             << session.screen_text();
-    }
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != expected) {
-        return ::testing::AssertionFailure() << "expected exit status " << expected << ", got "
-                                             << status_text(*status) << "; screen:\n"
-                                             << session.screen_text();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult killed_by(PtySession& session, int signal_number) {
-    const auto status = session.wait_exit();
-    if (!status) {
-        return ::testing::AssertionFailure() << "the program did not end; screen:\n"
-                                             << session.screen_text();
-    }
-    if (!WIFSIGNALED(*status) || WTERMSIG(*status) != signal_number) {
-        return ::testing::AssertionFailure()
-               << "expected death by signal " << signal_number << ", got " << status_text(*status);
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult settings_restored(const PtySession& session) {
-    const std::string difference =
-        settings_difference(session.settings_before_start(), session.terminal_settings());
-    if (!difference.empty()) {
-        return ::testing::AssertionFailure() << "terminal settings not restored: " << difference;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Waits until the text stands alone on the row with the cursor right behind it (trailing
-// blanks included) and the program reads keys: only then is it safe to type.
-::testing::AssertionResult waits_at(PtySession& session, int row, std::string_view text) {
-    const CursorPosition behind{row, width(text)};
-    const bool waiting = session.wait_for([&] {
-        return session.row(row) == on_screen(text) && session.cursor() == behind &&
-               session.reads_keys();
-    });
-    if (!waiting) {
-        return ::testing::AssertionFailure()
-               << "no \"" << text << "\" waiting on row " << row << " (cursor at "
-               << session.cursor().row << "," << session.cursor().column << "); screen:\n"
-               << session.screen_text();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult row_shows(PtySession& session, int row, const std::string& text) {
-    if (!session.wait_for([&] { return session.row(row) == text; })) {
-        return ::testing::AssertionFailure() << "row " << row << " shows \"" << session.row(row)
-                                             << "\", expected \"" << text << "\"; screen:\n"
-                                             << session.screen_text();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Answers the entries one after the other, from the entry numbered first_entry (0 for the
-// source load) on, in the run whose first prompt stands on first_row.
-::testing::AssertionResult enter_all(PtySession& session, const std::vector<std::string>& answers,
-                                     int first_row = FIRST_PROMPT_ROW,
-                                     std::size_t first_entry = 0) {
-    for (std::size_t index = 0; index < answers.size(); ++index) {
-        const std::size_t entry = first_entry + index;
-        const int row = first_row + PROMPT_SPACING * static_cast<int>(entry);
-        if (auto waiting = waits_at(session, row, ENTRY_PROMPTS[entry]); !waiting) {
-            return waiting;
-        }
-        session.send(answers[index] + "\r");
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Types the 5-step example's answers and waits for the hardcopy question.
-::testing::AssertionResult at_hardcopy_question_of_five_steps(PtySession& session) {
-    if (auto entered = enter_all(session, FIVE_STEP_ANSWERS); !entered) {
-        return entered;
-    }
-    return waits_at(session, HARDCOPY_ROW_OF_FIVE_STEPS, HARDCOPY_QUESTION);
 }
 
 TEST(TerminalDialogue, FiveStepExampleShowsAnswersAndReportRowByRow) {
@@ -401,35 +283,9 @@ TEST(TerminalInterrupt, CtrlCDuringAnEntryAlsoEndsTheScriptThatRanTheProgram) {
     EXPECT_TRUE(settings_restored(session));
 }
 
-// An interactive shell with job control, at the prompt "$ ".
-PtyOptions job_control_shell_options() {
-    PtyOptions options;
-    options.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
-    options.environment.emplace_back("PS1", "$ ");
-    options.environment.emplace_back("HISTFILE", "/dev/null");
-    return options;
-}
-
-// Waits until the text stands alone on the cursor's row with the cursor right behind it and
-// the terminal reads keys, wherever that row is.
-::testing::AssertionResult waits_at_cursor(PtySession& session, std::string_view text) {
-    const bool waiting = session.wait_for([&] {
-        const CursorPosition at = session.cursor();
-        return session.row(at.row) == on_screen(text) && at.column == width(text) &&
-               session.reads_keys();
-    });
-    if (!waiting) {
-        return ::testing::AssertionFailure()
-               << "no \"" << text << "\" waiting at the cursor (" << session.cursor().row << ","
-               << session.cursor().column << "); screen:\n"
-               << session.screen_text();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Ctrl-Z is the terminal's own suspend: it stops the whole job, here the program and the
-// cat behind it, and the shell takes over. After fg the half-typed answer is shown again
-// and typing goes on where it stopped.
+// cat behind it, and the shell takes over. After fg the prompt and the half-typed answer
+// are shown again and typing goes on where it stopped.
 TEST(TerminalJobControl, CtrlZDuringAnEntryStopsTheJobAndFgShowsTheAnswerAgain) {
     PtySession session(job_control_shell_options());
     ASSERT_TRUE(waits_at_cursor(session, "$ "));
@@ -443,11 +299,12 @@ TEST(TerminalJobControl, CtrlZDuringAnEntryStopsTheJobAndFgShowsTheAnswerAgain) 
     ASSERT_TRUE(session.wait_for("Stopped")) << session.screen_text();
     ASSERT_TRUE(waits_at_cursor(session, "$ "));
     session.send("fg\r");
-    // The shell echoes the job's command as it continues it; the answer follows below.
+    // The shell echoes the job's command as it continues it; the line follows below.
     ASSERT_TRUE(session.wait_for([&] {
         const int row = session.cursor().row;
-        return row > 0 && session.row(row - 1) == job && session.row(row) == "12" &&
-               session.cursor().column == 2 && session.reads_keys();
+        return row > 0 && session.row(row - 1) == job &&
+               session.row(row) == std::string(SOURCE_PROMPT) + "12" &&
+               session.cursor().column == width(SOURCE_PROMPT) + 2 && session.reads_keys();
     })) << session.screen_text();
     session.send("3\r");
     // The prompts come through cat while the echoes go straight to the terminal, so which
@@ -465,8 +322,9 @@ TEST(TerminalJobControl, CtrlZDuringAnEntryStopsTheJobAndFgShowsTheAnswerAgain) 
     session.send("n");
     ASSERT_TRUE(waits_at_cursor(session, ANOTHER_RUN_QUESTION));
     session.send("n");
-    // The program ends on the question's line, and the shell's prompt follows on it.
-    ASSERT_TRUE(waits_at_cursor(session, std::string(ANOTHER_RUN_QUESTION) + "n$ "));
+    // The program ends the question's line, and the shell's prompt starts a line of its own.
+    ASSERT_TRUE(waits_at_cursor(session, "$ "));
+    EXPECT_EQ(session.row(session.cursor().row - 1), std::string(ANOTHER_RUN_QUESTION) + "n");
     session.send("exit\r");
     ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
 }

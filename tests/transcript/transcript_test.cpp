@@ -11,6 +11,8 @@
 namespace attenuator {
 namespace {
 
+using testing::EXIT_INPUT_ENDED;
+using testing::EXIT_OUTPUT_FAILED;
 using testing::ProgramResult;
 using testing::run_program;
 
@@ -175,7 +177,7 @@ TEST(Transcript, EndOfInputDuringEntryEndsTheProgram) {
     EXPECT_EQ(result.out,
               concatenated({BANNER, SOURCE_PROMPT, "\n\n", WIPER_PROMPT, "\n\n", STEP_PROMPT}));
     EXPECT_EQ(result.err, "attenuator: input ended before the design was complete\n");
-    EXPECT_EQ(result.exit_code(), 1);
+    EXPECT_EQ(result.exit_code(), EXIT_INPUT_ENDED);
 }
 
 TEST(Transcript, EndOfInputWithoutALineBreakStillGivesTheLine) {
@@ -187,7 +189,7 @@ TEST(Transcript, EndOfInputWithoutALineBreakStillGivesTheLine) {
 TEST(Transcript, AFullDiskIsNoSuccess) {
     const ProgramResult result = run_program(
         {"/bin/sh", "-c", "exec \"$0\" > /dev/full", ATTENUATOR_BINARY}, "10\n100\n3\n5\nn\nn\n");
-    EXPECT_EQ(result.exit_code(), 4);
+    EXPECT_EQ(result.exit_code(), EXIT_OUTPUT_FAILED);
     EXPECT_NE(result.err.find("cannot write standard output"), std::string::npos) << result.err;
 }
 

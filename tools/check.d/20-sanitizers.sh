@@ -13,7 +13,7 @@ differential_count=${SANITIZE_DIFFERENTIAL_COUNT:-1000000}
 jobs=$(nproc)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATTENUATOR_WERROR=ON \
-    -DATTENUATOR_SANITIZE=ON -DATTENUATOR_DIFFERENTIAL_COUNT="$differential_count" \
+    -DATTENUATOR_SANITIZE=ON -DATTENUATOR_REQUIRE_TESTS=ON -DATTENUATOR_DIFFERENTIAL_COUNT="$differential_count" \
     >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
 

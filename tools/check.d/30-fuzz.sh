@@ -10,7 +10,7 @@ seconds=${FUZZ_SECONDS_EACH:-20}
 build=build-fuzz
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DATTENUATOR_WERROR=ON -DATTENUATOR_FUZZ=ON >"$build/configure.log" ||
+    -DATTENUATOR_WERROR=ON -DATTENUATOR_REQUIRE_TESTS=ON -DATTENUATOR_FUZZ=ON >"$build/configure.log" ||
     { cat "$build/configure.log"; exit 1; }
 
 targets=()

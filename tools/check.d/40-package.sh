@@ -54,14 +54,20 @@ lists() {
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 lists cups-client "$(field Suggests)" || fail "Suggests is '$(field Suggests)', without cups-client"
 ! [[ $(field Depends) =~ cups ]] || fail "Depends names the print system: $(field Depends)"
-dpkg-deb --info "$deb" control | awk 'length > 80 { bad = 1; print "too long: " $0 } END { exit bad }' ||
-    fail "control lines over 80 columns"
+# The description as package tools show it: its lines within 80 columns.
+dpkg-deb --field "$deb" Description |
+    awk 'length > 80 { bad = 1; print "too long: " $0 } END { exit bad }' ||
+    fail "description lines over 80 columns"
 
-# Exactly the program and its page, the program executable by all and stripped.
+# Exactly the program, its page, completion, copyright, changelog and lintian override; the program
+# executable by all and stripped.
 dpkg-deb --contents "$deb" >"$work/contents"
-diff <(printf '%s\n' ./usr/bin/attenuator ./usr/share/man/man1/attenuator.1.gz) \
+diff <(printf '%s\n' ./usr/bin/attenuator ./usr/share/bash-completion/completions/attenuator \
+    ./usr/share/doc/attenuator/changelog.gz \
+    ./usr/share/doc/attenuator/copyright ./usr/share/lintian/overrides/attenuator \
+    ./usr/share/man/man1/attenuator.1.gz) \
     <(awk '$1 ~ /^-/ { print $NF }' "$work/contents" | sort) ||
-    fail "the package does not hold exactly the program and its manual page"
+    fail "the package does not hold exactly the program, page, completion, copyright, changelog, override"
 grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/attenuator$' "$work/contents" ||
     fail "usr/bin/attenuator is not an executable owned by root"
 dpkg-deb -x "$deb" "$work/root"
@@ -69,6 +75,18 @@ shipped=$work/root/usr/bin/attenuator
 [[ $(readelf -S "$shipped") != *' .symtab '* ]] || fail "the shipped program is not stripped"
 gzip -dc "$work/root/usr/share/man/man1/attenuator.1.gz" | cmp - doc/attenuator.1 ||
     fail "the shipped manual page is not doc/attenuator.1"
+cmp "$work/root/usr/share/doc/attenuator/copyright" packaging/copyright ||
+    fail "the shipped copyright file is not packaging/copyright"
+changelog_version=$(gzip -dc "$work/root/usr/share/doc/attenuator/changelog.gz" |
+    sed -n '1s/^attenuator (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+    fail "the changelog's last entry is for '$changelog_version', the program is $version"
+
+# What a distribution's archive checks: lintian with no error and no warning. The tags left
+# on purpose are overridden in packaging/lintian-overrides, each with its reason.
+lintian --fail-on error,warning "$deb" ||
+    fail "lintian found errors or warnings (above)"
+echo "-- lintian: no error, no warning"
 
 # Depends as dpkg-shlibdeps worked it out: every library the shipped program loads comes
 # from a package that Depends names; a statically linked program needs none.
@@ -94,14 +112,18 @@ fi
 
 answers='10\n100\n3\n5\nn\nn\n'
 row=' 2          3.0000          2.9205         7.6188         2.9205'
+csv_row=$'2,3,2920.5421561586213,7618.829679172469,2920.5421561586213,10000,2067.5855075686563\r'
 # run PROGRAM: a scripted design; it must end with status 0, say nothing on standard error
-# and print the 3 dB row.
+# and print the 3 dB row; then the same design from the command line as CSV.
 run() {
     local status=0
     printf %b "$answers" | "$1" >"$work/out" 2>"$work/err" || status=$?
     [ "$status" -eq 0 ] || fail "$1 ended with status $status"
     [ ! -s "$work/err" ] || fail "$1 wrote on stderr: $(cat "$work/err")"
     grep -Fxq "$row" "$work/out" || fail "$1 did not print the 3 dB row: $(cat "$work/out")"
+    "$1" --source 10k --load 100k --db 3 --steps 5 --format csv </dev/null >"$work/csv" ||
+        fail "$1 refused the command-line design"
+    grep -Fxq "$csv_row" "$work/csv" || fail "$1 did not write the 3 dB CSV row: $(cat "$work/csv")"
 }
 run "$shipped"
 

@@ -1,0 +1,59 @@
+// Values on the command line as electronics people write them: resistances in ohms with an
+// optional multiplier (470, 470R, 4R7, 4k7, 4.7k, 10K, 2M2, 1e4), attenuation in dB with an
+// optional unit (3, 1.5dB), and whole numbers. The whole text must be the value.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace attenuator::cli {
+
+struct ValueRead {
+    bool is_value = false;  // the whole text has the form of the value
+    double value = 0.0;     // the correctly rounded double of the text; beyond the doubles'
+                            // range +-infinity or +-0.0, which every range check refuses
+};
+
+// A resistance in ohms: an optional sign, digits with at most one point inside (digits on
+// both sides), then either nothing, a multiplier k or K (10^3), M (10^6) or R (1), or an
+// exponent e or E with an optional sign and digits. A multiplier may also stand for the
+// point: 4k7 is 4700, 2M2 is 2200000, 4R7 is 4.7. No blanks, nothing after the value.
+ValueRead read_resistance(std::string_view text) noexcept;
+
+// An attenuation in dB: an optional sign, digits with at most one point inside, an optional
+// exponent as for read_resistance, then optionally the unit dB (in any case).
+ValueRead read_decibels(std::string_view text) noexcept;
+
+// A percentage: a number as for read_decibels, optionally followed by %.
+ValueRead read_percentage(std::string_view text) noexcept;
+
+// A whole number: decimal digits only. Values above INT32_MAX read as INT32_MAX, so that a
+// range check refuses them.
+struct CountRead {
+    bool is_value = false;
+    std::int32_t value = 0;
+};
+CountRead read_count(std::string_view text) noexcept;
+
+// A generator seed: decimal digits only, 0 ... 2^64 - 1; a larger number is not a seed.
+struct SeedRead {
+    bool is_value = false;
+    std::uint64_t value = 0;
+};
+SeedRead read_seed(std::string_view text) noexcept;
+
+// A resistance for a message, as it is written on a schematic: the shortest text that reads
+// back as the same double, scaled to k or M (4700 gives "4.7k", 2200000 "2.2M"); below 1k and
+// from 10^12 ohms on as shortest_text writes it (470, 0.47, 1e-07, 1e+12).
+std::string resistance_text(double ohms);
+
+// The smallest resistance of three significant figures that is at least ohms, written as
+// resistance_text does: a bound that any value above it passes ("7.08k" for 7079.5). Where
+// three figures would reach below, as many more as keep the bound under it (a limit just
+// under the source: 999.99 below 1000 gives "999.99", not "1k").
+std::string resistance_bound_text(double ohms,
+                                  double below = std::numeric_limits<double>::infinity());
+
+}  // namespace attenuator::cli

@@ -1,0 +1,75 @@
+#include "command_design/design_document.h"
+
+#include "command_design/section_values.h"
+#include "command_design/standard_section.h"
+
+namespace attenuator::command_design {
+
+formats::Table positions_table(const DesignOutcome& outcome) {
+    formats::Table table;
+    table.columns = {"position", "attenuation_db", "r1_ohm",    "r2_ohm",
+                     "d_r1_ohm", "input_ohm",      "output_ohm"};
+    for (const Position& position : outcome.ideal.positions) {
+        table.rows.push_back({std::int64_t{position.number}, position.attenuation_db,
+                              position.r1_ohm, optional_cell(position.r2_ohm),
+                              optional_cell(position.d_r1_ohm), position.input_ohm,
+                              position.output_ohm});
+    }
+    if (outcome.chosen) {
+        append_standard_columns(table, *outcome.chosen);
+    }
+    if (outcome.tolerance) {
+        append_tolerance_columns(table, *outcome.tolerance);
+    }
+    return table;
+}
+
+std::vector<formats::NamedSection> design_document(const cli::DesignRequest& request,
+                                                   const DesignOutcome& outcome) {
+    // Each section is built on its own and moved in whole, which keeps the variants'
+    // construction plain.
+    std::vector<formats::Field> parameters;
+    parameters.push_back({"source_ohm", request.source_ohm});
+    parameters.push_back({"load_ohm", request.load_ohm});
+    parameters.push_back({"db_per_step", request.db_per_step});
+    parameters.push_back({"steps", std::int64_t{request.steps}});
+    if (outcome.chosen) {
+        parameters.push_back({"series", standard::series_name(outcome.chosen->series)});
+    }
+    if (outcome.chosen || outcome.tolerance) {
+        parameters.push_back({"build", standard::build_name(request.build)});
+    }
+    if (outcome.chosen) {
+        parameters.push_back({"channels", std::int64_t{request.channels}});
+    }
+    if (outcome.tolerance) {
+        append_tolerance_parameters(parameters, *outcome.tolerance);
+    }
+
+    formats::Section summary;
+    const auto& extremes = outcome.ideal.extremes;
+    if (extremes || outcome.chosen || outcome.tolerance) {
+        std::vector<formats::Field> fields;
+        fields.push_back({"output_max_ohm", optional_cell(extremes, &OutputExtremes::max_ohm)});
+        fields.push_back({"output_min_ohm", optional_cell(extremes, &OutputExtremes::min_ohm)});
+        fields.push_back({"output_delta_ohm", optional_cell(extremes, &OutputExtremes::delta_ohm)});
+        if (outcome.chosen) {
+            append_standard_summary(fields, *outcome.chosen);
+        }
+        if (outcome.tolerance) {
+            append_tolerance_summary(fields, *outcome.tolerance);
+        }
+        summary = std::move(fields);
+    }
+
+    std::vector<formats::NamedSection> document;
+    document.push_back({"parameters", std::move(parameters)});
+    document.push_back({"positions", positions_table(outcome)});
+    if (outcome.chosen) {
+        document.push_back({"parts", parts_table(outcome.parts)});
+    }
+    document.push_back({"summary", std::move(summary)});
+    return document;
+}
+
+}  // namespace attenuator::command_design

@@ -1,0 +1,37 @@
+// The design as the machine-readable formats hold it: the positions' table with its
+// documented column names, and the JSON document's sections.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "command_design/position_table.h"
+#include "command_design/tolerance_section.h"
+#include "formats/json_writer.h"
+#include "formats/table.h"
+#include "standard/bill_of_materials.h"
+#include "standard/build_figures.h"
+
+namespace attenuator::command_design {
+
+// Everything a design from the command line computes: the ideal design, and where asked
+// for, the chosen standard values with their parts list and the tolerance analysis.
+struct DesignOutcome {
+    IdealDesign ideal;
+    std::optional<standard::BuildFigures> chosen;
+    std::vector<standard::OrderLine> parts;
+    std::optional<ToleranceAnalysis> tolerance;
+};
+
+// One row per position, columns position, attenuation_db, r1_ohm, r2_ohm, d_r1_ohm,
+// input_ohm, output_ohm, then the standard values' columns and the tolerance columns where
+// there are any. These names are an interface: later columns only follow them.
+formats::Table positions_table(const DesignOutcome& outcome);
+
+// The sections parameters, positions, parts (with standard values) and summary (null for a
+// single position of the ideal design alone).
+std::vector<formats::NamedSection> design_document(const cli::DesignRequest& request,
+                                                   const DesignOutcome& outcome);
+
+}  // namespace attenuator::command_design

@@ -1,0 +1,50 @@
+#include "command_design/position_table.h"
+
+namespace attenuator::command_design {
+
+IdealDesign compute_ideal_design(const DesignParameters& parameters) {
+    IdealDesign ideal;
+    ideal.record = ladder_record(parameters.source_ohm, parameters.load_ohm, parameters.db_per_step,
+                                 parameters.steps);
+    AttenuatorDesign& record = ideal.record;
+    for (std::int16_t n = 2; n <= record.step_count; ++n) {
+        compute_step(record, n);
+    }
+    compute_output_extremes(record);
+
+    Position first;
+    first.number = 1;
+    first.attenuation_db = step_attenuation(record, 1);
+    first.r1_ohm = 0.0;
+    if (has_constant_load_shunt(record)) {
+        const double shunt = constant_load_shunt(record);
+        first.r2_ohm = shunt * OHMS_PER_KOHM;
+        // R1 is the wire, 0.
+        first.input_ohm = input_resistance(0.0, shunt, record.wiper_load) * OHMS_PER_KOHM;
+        first.output_ohm = loaded_output_resistance(0.0, shunt, record.wiper_load) * OHMS_PER_KOHM;
+    } else {
+        first.input_ohm = record.wiper_load * OHMS_PER_KOHM;
+        first.output_ohm = parallel(0.0, record.wiper_load) * OHMS_PER_KOHM;
+    }
+    ideal.positions.push_back(first);
+
+    for (std::int16_t n = 2; n <= record.step_count; ++n) {
+        Position position;
+        position.number = n;
+        position.attenuation_db = step_attenuation(record, n);
+        position.r1_ohm = record.r1[n] * OHMS_PER_KOHM;
+        position.r2_ohm = record.r2[n] * OHMS_PER_KOHM;
+        position.d_r1_ohm = r1_difference(record, n) * OHMS_PER_KOHM;
+        position.input_ohm = input_resistance(record, n) * OHMS_PER_KOHM;
+        position.output_ohm = loaded_output_resistance(record, n) * OHMS_PER_KOHM;
+        ideal.positions.push_back(position);
+    }
+    if (record.step_count > 1) {
+        ideal.extremes =
+            OutputExtremes{record.r_out_max * OHMS_PER_KOHM, record.r_out_min * OHMS_PER_KOHM,
+                           output_resistance_delta(record) * OHMS_PER_KOHM};
+    }
+    return ideal;
+}
+
+}  // namespace attenuator::command_design

@@ -1,0 +1,156 @@
+#include "command_design/tolerance_section.h"
+
+#include <string>
+
+#include "command_design/section_values.h"
+#include "formats/number_text.h"
+#include "report/text_grid.h"
+#include "standard/resistor_marking.h"
+#include "tolerance/ideal_build.h"
+
+namespace attenuator::command_design {
+namespace {
+
+tolerance::Resistor tolerance_resistor(const standard::Resistor& resistor) {
+    switch (resistor.join) {
+        case standard::Join::series:
+            return tolerance::Resistor::series(resistor.first, resistor.second);
+        case standard::Join::parallel:
+            return tolerance::Resistor::parallel(resistor.first, resistor.second);
+        case standard::Join::none:
+            break;
+    }
+    return tolerance::Resistor::single(resistor.value);
+}
+
+// The chosen standard values as the analysis takes a build: in the ladder each position's
+// R1 and R2, in the string the string resistors (shared by every later position) and then
+// each position's R2.
+tolerance::Build chosen_build(const standard::BuildFigures& chosen, double load) {
+    tolerance::Build build;
+    build.wiper_load = load;
+    const bool string = chosen.kind == standard::BuildKind::string;
+    std::vector<std::size_t> chain;
+    for (const standard::PositionFigures& position : chosen.positions) {
+        tolerance::Position analysed;
+        if (string) {
+            if (position.string_resistor) {
+                chain.push_back(build.resistors.size());
+                build.resistors.push_back(tolerance_resistor(*position.string_resistor));
+            }
+            analysed.r1 = chain;
+        } else if (position.r1 && position.r1->value > 0.0) {
+            analysed.r1 = {build.resistors.size()};
+            build.resistors.push_back(tolerance_resistor(*position.r1));
+        }
+        if (position.r2) {
+            analysed.r2 = build.resistors.size();
+            build.resistors.push_back(tolerance_resistor(*position.r2));
+        }
+        build.positions.push_back(std::move(analysed));
+    }
+    return build;
+}
+
+tolerance::Build ideal_build(const IdealDesign& ideal, cli::Build kind, double load) {
+    std::vector<tolerance::IdealPosition> positions;
+    for (const Position& position : ideal.positions) {
+        positions.push_back({position.r1_ohm, position.r2_ohm});
+    }
+    return kind == cli::Build::string ? tolerance::string_build(load, positions)
+                                      : tolerance::ladder_build(load, positions);
+}
+
+}  // namespace
+
+ToleranceAnalysis analyse_tolerance(const cli::DesignRequest& request, const IdealDesign& ideal,
+                                    const std::optional<standard::BuildFigures>& chosen) {
+    const tolerance::Build build = chosen ? chosen_build(*chosen, request.load_ohm)
+                                          : ideal_build(ideal, request.build, request.load_ohm);
+    ToleranceAnalysis analysis;
+    analysis.tolerance_pct = *request.tolerance_pct;
+    analysis.trials = static_cast<std::uint64_t>(request.trials);
+    analysis.seed = request.seed;
+    analysis.worst = tolerance::worst_case(build, analysis.tolerance_pct);
+    tolerance::MonteCarloOptions options;
+    options.trials = analysis.trials;
+    options.seed = analysis.seed;
+    analysis.spread = tolerance::monte_carlo(build, analysis.tolerance_pct, options);
+    return analysis;
+}
+
+void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis, cli::Build build,
+                           bool standard_values) {
+    const std::string percent = formats::shortest_text(analysis.tolerance_pct);
+    put_formatted(sink, "Tolerance: every resistor within \u00b1%s %% of its %s value, %s build",
+                  {std::string_view(percent), standard_values ? "standard" : "ideal",
+                   standard::build_name(build)});
+    put_formatted(sink,
+                  "\n%d stereo builds, each resistor drawn uniformly within its band, seed %s\n",
+                  {ReportArg::whole(static_cast<std::int64_t>(analysis.trials)),
+                   std::string_view(std::to_string(analysis.seed))});
+    using Align = TextGrid::Align;
+    TextGrid grid(std::vector<Align>(10, Align::right));
+    grid.add_row({"", "Att.(dB)", "", "", "", "Mismatch(dB)", "Input", "", "", ""});
+    grid.add_row({"Pos", "worst low", "worst high", "99% low", "99% high", "99th pct.", "worst low",
+                  "worst high", "99% low", "99% high"});
+    for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
+        const tolerance::WorstCase& worst = analysis.worst[i];
+        const tolerance::PositionSpread& spread = analysis.spread.positions[i];
+        grid.add_row(
+            {formatted_text("%d", {ReportArg::whole(static_cast<std::int64_t>(i + 1))}),
+             decibels_text(worst.attenuation_db.low), decibels_text(worst.attenuation_db.high),
+             decibels_text(spread.attenuation_db.low), decibels_text(spread.attenuation_db.high),
+             decibels_text(spread.mismatch_db), standard::resistor_marking(worst.input_ohms.low),
+             standard::resistor_marking(worst.input_ohms.high),
+             standard::resistor_marking(spread.input_ohms.low),
+             standard::resistor_marking(spread.input_ohms.high)});
+    }
+    grid.put(sink);
+    const std::string mismatch = decibels_text(analysis.spread.worst_mismatch_db);
+    put_formatted(
+        sink, "\n\nWorst channel mismatch (99th percentile) = %s dB at position %d",
+        {std::string_view(mismatch),
+         ReportArg::whole(static_cast<std::int64_t>(analysis.spread.worst_mismatch_position + 1))});
+    const std::string widest = decibels_text(analysis.spread.widest_interval_db);
+    put_formatted(sink, "\nWidest 99%% attenuation interval         = %s dB at position %d\n",
+                  {std::string_view(widest), ReportArg::whole(static_cast<std::int64_t>(
+                                                 analysis.spread.widest_interval_position + 1))});
+}
+
+void append_tolerance_columns(formats::Table& table, const ToleranceAnalysis& analysis) {
+    table.columns.insert(
+        table.columns.end(),
+        {"attenuation_worst_low_db", "attenuation_worst_high_db", "attenuation_p99_low_db",
+         "attenuation_p99_high_db", "mismatch_p99_db", "input_worst_low_ohm",
+         "input_worst_high_ohm", "input_p99_low_ohm", "input_p99_high_ohm"});
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const tolerance::WorstCase& worst = analysis.worst[i];
+        const tolerance::PositionSpread& spread = analysis.spread.positions[i];
+        std::vector<formats::Cell>& row = table.rows[i];
+        row.push_back(worst.attenuation_db.low);
+        row.push_back(worst.attenuation_db.high);
+        row.push_back(spread.attenuation_db.low);
+        row.push_back(spread.attenuation_db.high);
+        row.push_back(spread.mismatch_db);
+        row.push_back(worst.input_ohms.low);
+        row.push_back(worst.input_ohms.high);
+        row.push_back(spread.input_ohms.low);
+        row.push_back(spread.input_ohms.high);
+    }
+}
+
+void append_tolerance_summary(std::vector<formats::Field>& summary,
+                              const ToleranceAnalysis& analysis) {
+    summary.push_back({"mismatch_p99_worst_db", analysis.spread.worst_mismatch_db});
+    summary.push_back({"attenuation_p99_spread_worst_db", analysis.spread.widest_interval_db});
+}
+
+void append_tolerance_parameters(std::vector<formats::Field>& parameters,
+                                 const ToleranceAnalysis& analysis) {
+    parameters.push_back({"tolerance_pct", analysis.tolerance_pct});
+    parameters.push_back({"trials", analysis.trials});
+    parameters.push_back({"seed", analysis.seed});
+}
+
+}  // namespace attenuator::command_design

@@ -1,0 +1,18 @@
+// The exit statuses of the program.
+#pragma once
+
+namespace attenuator {
+
+inline constexpr int EXIT_STATUS_SUCCESS = 0;
+// Standard input ended while an entry waited for its answer: the run is incomplete.
+inline constexpr int EXIT_STATUS_INPUT_ENDED = 1;
+// A command-line argument the program does not know.
+inline constexpr int EXIT_STATUS_BAD_ARGUMENT = 2;
+// A floating-point fault ended the run.
+inline constexpr int FP_FAULT_EXIT_STATUS = 3;
+// Standard output could not be written (a full disk, a device error).
+inline constexpr int EXIT_STATUS_OUTPUT_FAILED = 4;
+// Standard input could not be read (a directory, a closed descriptor, a device error).
+inline constexpr int EXIT_STATUS_INPUT_FAILED = 5;
+
+}  // namespace attenuator

@@ -1,0 +1,91 @@
+#include "formats/json_writer.h"
+
+#include <cmath>
+
+#include "formats/number_text.h"
+
+namespace attenuator::formats {
+namespace {
+
+void append_string(std::string& out, std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// JSON has no number that is not finite: such a double, like an empty cell, is null.
+void append_cell(std::string& out, const Cell& cell) {
+    const auto* real = std::get_if<double>(&cell);
+    if ((real == nullptr || std::isfinite(*real)) && append_number(out, cell)) {
+        return;
+    }
+    if (const auto* words = std::get_if<std::string_view>(&cell)) {
+        append_string(out, *words);
+    } else {
+        out += "null";
+    }
+}
+
+void append_object(std::string& out, const std::vector<std::string_view>& names,
+                   const std::vector<Cell>& values) {
+    out += '{';
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        append_string(out, names[i]);
+        out += ": ";
+        append_cell(out, values[i]);
+    }
+    out += '}';
+}
+
+void append_section(std::string& out, const Section& section) {
+    if (const auto* fields = std::get_if<std::vector<Field>>(&section)) {
+        std::vector<std::string_view> names;
+        std::vector<Cell> values;
+        for (const auto& field : *fields) {
+            names.push_back(field.name);
+            values.push_back(field.value);
+        }
+        append_object(out, names, values);
+    } else if (const auto* table = std::get_if<Table>(&section)) {
+        out += '[';
+        for (std::size_t i = 0; i < table->rows.size(); ++i) {
+            out += i > 0 ? ",\n    " : "\n    ";
+            append_object(out, table->columns, table->rows[i]);
+        }
+        out += table->rows.empty() ? "]" : "\n  ]";
+    } else {
+        out += "null";
+    }
+}
+
+}  // namespace
+
+std::string json_text(const std::vector<NamedSection>& sections) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        out += i > 0 ? ",\n  " : "\n  ";
+        append_string(out, sections[i].name);
+        out += ": ";
+        append_section(out, sections[i].value);
+    }
+    out += "\n}\n";
+    return out;
+}
+
+}  // namespace attenuator::formats

@@ -1,0 +1,29 @@
+// A table of named columns, the one shape that the CSV and the JSON output are written from:
+// CSV writes it as its header and rows, JSON as an array of objects keyed by the names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace attenuator::formats {
+
+// One value of a table: empty (CSV's empty field, JSON's null), a number, a whole number
+// (signed, or unsigned for a generator seed)
+// or a text of static storage, such as a keyword.
+using Cell = std::variant<std::monostate, double, std::int64_t, std::uint64_t, std::string_view>;
+
+struct Table {
+    std::vector<std::string_view> columns;
+    std::vector<std::vector<Cell>> rows;  // each as long as columns
+};
+
+// A named value of a JSON object, in the order written.
+struct Field {
+    std::string_view name;
+    Cell value;
+};
+
+}  // namespace attenuator::formats

@@ -1,0 +1,54 @@
+#include "report/report_lines.h"
+
+namespace attenuator {
+
+void put_screen_header(TextSink& sink, const AttenuatorDesign& record) {
+    sink.put("\f\n\nConstant source load attenuator\n\n");
+    put_formatted(sink, "Source load =                %8.4f kOhm", {record.source_load});
+    put_formatted(sink, "\nAttenuator load resistance = %8.4f kOhm", {record.wiper_load});
+    put_step_parameters(sink, record);
+    put_column_heading(sink);
+}
+
+void put_step_parameters(TextSink& sink, const AttenuatorDesign& record) {
+    put_formatted(sink, "\nAttenuation per step =       %8.4f dB ", {record.step_db});
+    put_formatted(sink, "\nNumber of steps =             %2d\n\n\n", {record.step_count});
+}
+
+void put_column_heading(TextSink& sink) {
+    sink.put("Step        Att.(dB)        R1(kOhm)      R2(kOhm)        d-R1(kOhm)\n");
+}
+
+void put_step_row(TextSink& sink, const AttenuatorDesign& record, std::int16_t n) {
+    put_formatted(
+        sink, "\n%2d        %8.4f        %8.4f       %8.4f       %8.4f",
+        {n, step_attenuation(record, n), record.r1[n], record.r2[n], r1_difference(record, n)});
+}
+
+void put_summary(TextSink& sink, const AttenuatorDesign& record) {
+    put_formatted(sink, "\n\nMax attenuator output resistance = %8.4f kOhm", {record.r_out_max});
+    put_formatted(sink, "\nMin attenuator output resistance = %8.4f kOhm", {record.r_out_min});
+    put_formatted(sink, "\nDelta att output resistance      = %8.4f kOhm",
+                  {output_resistance_delta(record)});
+}
+
+}  // namespace attenuator
+
+namespace attenuator {
+
+void put_printed_report(TextSink& sink, const AttenuatorDesign& record) {
+    sink.put("Constant source load attenuator\n");
+    sink.put(CREDIT_LINE);
+    sink.put("\n\n");
+    put_formatted(sink, "Source loading resistance=   %8.4f kOhm", {record.source_load});
+    put_formatted(sink, "\nAttenuator wiper load res. = %8.4f kOhm", {record.wiper_load});
+    put_step_parameters(sink, record);
+    put_column_heading(sink);
+    for (std::int16_t n = 2; n <= record.step_count; ++n) {
+        put_step_row(sink, record, n);
+    }
+    put_summary(sink, record);
+    sink.put("\n\n\n\n\n");
+}
+
+}  // namespace attenuator

@@ -1,0 +1,34 @@
+// The lines of the screen report and of the printed report, and the texts both share. Each
+// line is written with its line break in front; only the header texts end in line breaks.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "ladder/attenuator_design.h"
+#include "report/report_formatter.h"
+
+namespace attenuator {
+
+// Says what the program is for; printed under the title of the entry banner and of the
+// printed report.
+inline constexpr std::string_view CREDIT_LINE =
+    "Resistor values for a stepped volume control that loads its source equally";
+
+// The screen's own header: form feed, title, source load and wiper load.
+void put_screen_header(TextSink& sink, const AttenuatorDesign& record);
+// Attenuation per step and number of steps, ending in three line breaks.
+void put_step_parameters(TextSink& sink, const AttenuatorDesign& record);
+// The column heading, ending in a line break.
+void put_column_heading(TextSink& sink);
+// The row of step n: number, attenuation, R1, R2 and the R1 difference to step n - 1.
+void put_step_row(TextSink& sink, const AttenuatorDesign& record, std::int16_t n);
+// Largest and smallest loaded output resistance and their difference.
+void put_summary(TextSink& sink, const AttenuatorDesign& record);
+
+// The whole printed report of a finished design record: its own title, credit line and load
+// lines, then the lines it shares with the screen report, ending in five line breaks. Line
+// breaks are "\n"; the printer channel turns them into CR LF.
+void put_printed_report(TextSink& sink, const AttenuatorDesign& record);
+
+}  // namespace attenuator

@@ -1,0 +1,75 @@
+#include "standard/candidates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace attenuator::standard {
+
+namespace {
+
+// How many values next to the ideal are tried as the main value of a pair; the second
+// value then trims the remainder, which is why it is looked up around the exact trim.
+constexpr std::size_t PAIR_MAINS = 3;
+
+void append_series_pairs(Series series, double ideal, std::vector<Resistor>& out) {
+    const std::span<const double> values = series_values(series);
+    const auto below = std::lower_bound(values.begin(), values.end(), ideal);
+    const std::size_t end = static_cast<std::size_t>(below - values.begin());
+    const std::size_t begin = end >= PAIR_MAINS ? end - PAIR_MAINS : 0;
+    for (std::size_t i = end; i-- > begin;) {
+        const double main = values[i];
+        for (double trim : values_around(series, ideal - main, SINGLES_PER_SIDE).values) {
+            out.push_back(in_series(main, trim));
+        }
+    }
+}
+
+void append_parallel_pairs(Series series, double ideal, std::vector<Resistor>& out) {
+    if (!(ideal > 0.0)) {
+        return;
+    }
+    const std::span<const double> values = series_values(series);
+    const auto above = std::upper_bound(values.begin(), values.end(), ideal);
+    const std::size_t begin = static_cast<std::size_t>(above - values.begin());
+    const std::size_t end = std::min(values.size(), begin + PAIR_MAINS);
+    for (std::size_t i = begin; i < end; ++i) {
+        const double main = values[i];
+        // main > ideal > 0, so the trim is positive and finite.
+        const double trim = (ideal * main) / (main - ideal);
+        for (double value : values_around(series, trim, SINGLES_PER_SIDE).values) {
+            out.push_back(in_parallel(main, value));
+        }
+    }
+}
+
+}  // namespace
+
+void append_candidates(Series series, double ideal, bool pairs, std::vector<Resistor>& out) {
+    for (double value : values_around(series, ideal, SINGLES_PER_SIDE).values) {
+        out.push_back(single(value));
+    }
+    if (pairs && !std::isnan(ideal)) {
+        append_series_pairs(series, ideal, out);
+        append_parallel_pairs(series, ideal, out);
+    }
+}
+
+std::vector<Resistor> candidates(Series series, double ideal, bool pairs) {
+    std::vector<Resistor> result;
+    append_candidates(series, ideal, pairs, result);
+    return result;
+}
+
+Resistor nearest_resistor(Series series, double ideal, bool pairs) {
+    const std::vector<Resistor> found = candidates(series, ideal, pairs);
+    Resistor best = found.front();
+    for (const Resistor& candidate : found) {
+        if (std::fabs(candidate.value - ideal) < std::fabs(best.value - ideal)) {
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+}  // namespace attenuator::standard

@@ -1,0 +1,33 @@
+// The standard resistors worth trying for one ideal resistance: the nearest single values
+// and, with combining on, pairs joined in series or in parallel that come closer.
+#pragma once
+
+#include <vector>
+
+#include "standard/resistor.h"
+#include "standard/series.h"
+
+namespace attenuator::standard {
+
+// How many series values on each side of the ideal are tried as single resistors.
+inline constexpr std::size_t SINGLES_PER_SIDE = 2;
+
+// Appends to out (without clearing it) the candidates for ideal, in this order:
+// - the single values of values_around(series, ideal, SINGLES_PER_SIDE), ascending: the
+//   two nearest below, the ideal itself if it is a series value, the two nearest above;
+// - with pairs: series pairs a + b, a one of the values just below ideal and b one of the
+//   nearest to the remainder ideal - a; parallel pairs a || b, a one of the values just
+//   above ideal and b one of the nearest to the value that completes it, ideal a / (a -
+//   ideal). A pair's first is a, its second b.
+// Every value used is a series value; nothing is clipped, so an ideal outside the range
+// gets the values at the nearer end (and pairs that may reach beyond it).
+void append_candidates(Series series, double ideal, bool pairs, std::vector<Resistor>& out);
+
+// The same candidates in a new vector.
+std::vector<Resistor> candidates(Series series, double ideal, bool pairs);
+
+// The candidate whose value is nearest to ideal (smallest |value - ideal|), the earlier
+// one of the order above on a tie, so a single value wins over a pair of the same value.
+Resistor nearest_resistor(Series series, double ideal, bool pairs);
+
+}  // namespace attenuator::standard

@@ -1,0 +1,66 @@
+// The spread of a build over many simulated builds of it: every part drawn independently and
+// uniformly within its band (a maker guarantees the band, not the shape inside it). Each
+// trial builds a left and a right channel from the same build, each part of each channel
+// drawn once per trial, so positions that share string resistors stay correlated as in a
+// real build and the two channels differ as two real ones do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tolerance/build.h"
+#include "tolerance/interval.h"
+
+namespace attenuator::tolerance {
+
+struct MonteCarloOptions {
+    std::uint64_t trials = 100000;  // stereo builds, each a left and a right channel
+    std::uint64_t seed = 1;
+    bool step_intervals = false;  // also the spread of the step from the previous position
+};
+
+inline constexpr std::uint64_t MAX_TRIALS = 10'000'000;
+// The widest band check_tolerance takes, in percent: a whole number, as its message writes it.
+inline constexpr double MAX_TOLERANCE_PERCENT = 20.0;
+
+// Shares of samples beyond each bound, per mille (see tail_select.h for the rank rule): 5 at
+// each end of a 99 % interval, 10 above the 99th percentile.
+inline constexpr std::size_t INTERVAL_TAIL_PER_MILLE = 5;
+inline constexpr std::size_t PERCENTILE_TAIL_PER_MILLE = 10;
+
+// One position over all trials. Attenuation, input and step pool both channels of every
+// trial (2·trials channel builds); the mismatch is |left - right| of each trial.
+struct PositionSpread {
+    Interval attenuation_db;          // holds 99 % of the channel builds
+    Interval input_ohms;              // holds 99 % of the channel builds
+    double mismatch_db = 0.0;         // the 99th percentile of |left - right|
+    Interval sampled_attenuation_db;  // the least and the most of all channel builds
+    Interval sampled_input_ohms;
+    double sampled_mismatch_db = 0.0;  // the largest |left - right|
+    // With step_intervals, after the first position: att(n) - att(n-1) of the same channel
+    // build, 99 % of them; else none.
+    std::optional<Interval> step_db;
+};
+
+struct Spread {
+    std::vector<PositionSpread> positions;    // in position order
+    std::size_t worst_mismatch_position = 0;  // index of the largest mismatch_db (first of equals)
+    double worst_mismatch_db = 0.0;
+    std::size_t widest_interval_position = 0;  // index of the widest attenuation_db
+    double widest_interval_db = 0.0;
+};
+
+// Simulates options.trials stereo builds of `build` with every part within ±tolerance_percent.
+// The draws come from xoshiro256** streams seeded by SplitMix64 from options.seed, one stream
+// per (part, channel), its t-th output giving that part in trial t; so the same arguments give
+// the same result bit for bit, whatever order the work is done in. A part of value v becomes
+// v·(1 + P/100·(2u - 1)) with u the stream's output as unit_interval, inside the worst-case
+// band exactly. Throws std::invalid_argument for a build or tolerance that check_build or
+// check_tolerance rejects, or unless 1 <= trials <= MAX_TRIALS.
+// Memory: about 7 (with step intervals 11) doubles per trial.
+Spread monte_carlo(const Build& build, double tolerance_percent,
+                   const MonteCarloOptions& options = {});
+
+}  // namespace attenuator::tolerance

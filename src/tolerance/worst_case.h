@@ -1,0 +1,29 @@
+// The exact worst case of a build whose every part lies within ±P % of its value. The
+// attenuation rises with R1 and falls with R2, and both joins rise with each part, so its
+// extremes lie at the corners: all R1 parts high and all R2 parts low for the most loss, the
+// reverse for the least. The input resistance rises with both: all parts high or all low.
+#pragma once
+
+#include <vector>
+
+#include "tolerance/build.h"
+#include "tolerance/interval.h"
+
+namespace attenuator::tolerance {
+
+struct WorstCase {
+    double nominal_attenuation_db = 0.0;  // every part at its value
+    double nominal_input_ohms = 0.0;
+    Interval attenuation_db;  // the corners: R1 low, R2 high ... R1 high, R2 low
+    Interval input_ohms;      // all parts low ... all parts high
+
+    // Two channels built at opposite corners: the largest possible left-right difference.
+    double mismatch_db() const { return attenuation_db.width(); }
+};
+
+// The nominal values and the corners of every position, in position order. A part of value v
+// is v·(1 - P/100) low and v·(1 + P/100) high. Throws std::invalid_argument for a build that
+// check_build rejects or a tolerance that check_tolerance rejects.
+std::vector<WorstCase> worst_case(const Build& build, double tolerance_percent);
+
+}  // namespace attenuator::tolerance

@@ -1,0 +1,94 @@
+#include "tolerance/worst_case.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "tolerance/textbook_divider.h"
+
+namespace attenuator::tolerance {
+namespace {
+
+using testing::textbook_db;
+using testing::textbook_input;
+
+// A position's corners by hand: R1 and R2 with all parts low and with all parts high.
+struct Corners {
+    double r1_low, r1_high;
+    std::optional<double> r2_low, r2_high;
+};
+
+void expect_corners(const Build& build, double percent, const std::vector<Corners>& expected) {
+    const std::vector<WorstCase> result = worst_case(build, percent);
+    ASSERT_EQ(result.size(), expected.size());
+    const double rl = build.wiper_load;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        SCOPED_TRACE("position " + std::to_string(n + 1));
+        const Corners& c = expected[n];
+        const WorstCase& w = result[n];
+        const double least = textbook_db(c.r1_low, c.r2_high, rl);
+        const double most = textbook_db(c.r1_high, c.r2_low, rl);
+        EXPECT_NEAR(w.attenuation_db.low, least, 1e-12 * (1.0 + least));
+        EXPECT_NEAR(w.attenuation_db.high, most, 1e-12 * (1.0 + most));
+        EXPECT_NEAR(w.mismatch_db(), most - least, 1e-11);
+        const double lowest = textbook_input(c.r1_low, c.r2_low, rl);
+        const double highest = textbook_input(c.r1_high, c.r2_high, rl);
+        EXPECT_NEAR(w.input_ohms.low, lowest, 1e-12 * lowest);
+        EXPECT_NEAR(w.input_ohms.high, highest, 1e-12 * highest);
+        EXPECT_LT(w.attenuation_db.low, w.nominal_attenuation_db + 1e-12);
+        EXPECT_GT(w.attenuation_db.high, w.nominal_attenuation_db - 1e-12);
+        EXPECT_LT(w.input_ohms.low, w.nominal_input_ohms);
+        EXPECT_GT(w.input_ohms.high, w.nominal_input_ohms);
+    }
+}
+
+// A ladder at ±10 % with a pair in series and a pair in parallel:
+//   1: wire, R2 = 5k           R2 4k5 ... 5k5
+//   2: R1 = 1k, R2 = 2k + 1k   R1 900 ... 1k1, R2 1k8 + 900 = 2k7 ... 2k2 + 1k1 = 3k3
+//   3: R1 = 4k || 4k, no R2    R1 3k6 || 3k6 = 1k8 ... 4k4 || 4k4 = 2k2
+TEST(WorstCase, LadderCornersByHand) {
+    Build build;
+    build.wiper_load = 10000.0;
+    build.resistors = {Resistor::single(5000.0), Resistor::single(1000.0),
+                       Resistor::series(2000.0, 1000.0), Resistor::parallel(4000.0, 4000.0)};
+    build.positions = {{{}, 0}, {{1}, 2}, {{3}, std::nullopt}};
+    expect_corners(build, 10.0,
+                   {{0.0, 0.0, 4500.0, 5500.0},
+                    {900.0, 1100.0, 2700.0, 3300.0},
+                    {1800.0, 2200.0, std::nullopt, std::nullopt}});
+}
+
+// A string at ±5 %: string resistors 1k (position 2) and 2k (position 3), shunts 20k, 8k, 4k.
+//   1: wire                  R2 19k ... 21k
+//   2: R1 = 1k               R1 950 ... 1050,          R2 7k6 ... 8k4
+//   3: R1 = 1k + 2k          R1 950 + 1900 ... 1050 + 2100 = 2850 ... 3150, R2 3k8 ... 4k2
+TEST(WorstCase, StringCornersByHand) {
+    Build build;
+    build.wiper_load = 10000.0;
+    build.resistors = {Resistor::single(1000.0), Resistor::single(2000.0),
+                       Resistor::single(20000.0), Resistor::single(8000.0),
+                       Resistor::single(4000.0)};
+    build.positions = {{{}, 2}, {{0}, 3}, {{0, 1}, 4}};
+    expect_corners(build, 5.0,
+                   {{0.0, 0.0, 19000.0, 21000.0},
+                    {950.0, 1050.0, 7600.0, 8400.0},
+                    {2850.0, 3150.0, 3800.0, 4200.0}});
+}
+
+TEST(WorstCase, RejectsBadTolerancesAndBuilds) {
+    Build build;
+    build.wiper_load = 10000.0;
+    build.resistors = {Resistor::single(1000.0)};
+    build.positions = {{{0}, std::nullopt}};
+    EXPECT_NO_THROW(worst_case(build, 20.0));
+    EXPECT_THROW(worst_case(build, 0.0), std::invalid_argument);
+    EXPECT_THROW(worst_case(build, 25.0), std::invalid_argument);
+    build.positions[0].r1 = {1};
+    EXPECT_THROW(worst_case(build, 1.0), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace attenuator::tolerance

@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Designs from the command line, read back by Python's csv and json modules.
+
+Run as: command_design_test.py PATH_TO_ATTENUATOR [unittest options]
+
+For each design the CSV and the JSON are checked against the report format's numbers of the
+same design (the report prints kOhm with 4 decimals, so those are compared as rounded), and
+against the ladder's own relations (constant input resistance, the outputs' extremes). The
+program runs with a standard input that is never written, so a read would hang it until the
+timeout, and once with standard input closed.
+"""
+
+import csv
+import decimal
+import io
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+PROGRAM = None
+TIMEOUT_SECONDS = 10
+
+COLUMNS = ["position", "attenuation_db", "r1_ohm", "r2_ohm", "d_r1_ohm", "input_ohm",
+           "output_ohm"]
+
+# (source, load, dB per step, steps) as given, and the same in ohms.
+DESIGNS = [
+    (("10k", "100k", "3", "5"), (10000.0, 100000.0, 3.0, 5)),
+    (("10k", "100k", "3", "1"), (10000.0, 100000.0, 3.0, 1)),
+    (("10k", "100k", "1", "64"), (10000.0, 100000.0, 1.0, 64)),
+    (("10k", "100k", "2dB", "24"), (10000.0, 100000.0, 2.0, 24)),
+    # The load below the source, the step still buildable (the limit is 7.08k).
+    (("10k", "8k", "3", "5"), (10000.0, 8000.0, 3.0, 5)),
+    # The load equal to the source: no shunt at position 1 either.
+    (("4k7", "4.7k", "1.5", "12"), (4700.0, 4700.0, 1.5, 12)),
+]
+
+
+class Run:
+    def __init__(self, status, out, err):
+        self.status = status
+        self.out = out
+        self.err = err
+
+
+def run(arguments, stdin_closed=False):
+    """Runs the program; its standard input is a pipe that nobody writes and that stays open
+    (or, with stdin_closed, no descriptor 0 at all)."""
+    command = [PROGRAM] + list(arguments)
+    if stdin_closed:
+        command = ["sh", "-c", 'exec "$0" "$@" <&-'] + command
+    read_end, write_end = os.pipe()
+    try:
+        completed = subprocess.run(command, stdin=read_end, capture_output=True,
+                                   timeout=TIMEOUT_SECONDS)
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+    return Run(completed.returncode, completed.stdout, completed.stderr)
+
+
+def design_arguments(given, output_format):
+    source, load, db, steps = given
+    return ["--source", source, "--load", load, "--db", db, "--steps", steps,
+            "--format", output_format]
+
+
+def parse_report(text):
+    """The report's numbers: its head, the rows (step -> kOhm values) and the summary."""
+    def number_after(label):
+        match = re.search(re.escape(label) + r"\s*(-?[0-9.]+)", text)
+        if match is None:
+            raise AssertionError("no %r in the report:\n%s" % (label, text))
+        return float(match.group(1))
+
+    report = {
+        "source_kohm": number_after("Source loading resistance="),
+        "load_kohm": number_after("Attenuator wiper load res. ="),
+        "db_per_step": number_after("Attenuation per step ="),
+        "steps": int(number_after("Number of steps =")),
+        "max_kohm": number_after("Max attenuator output resistance ="),
+        "min_kohm": number_after("Min attenuator output resistance ="),
+        "delta_kohm": number_after("Delta att output resistance      ="),
+        "rows": {},
+    }
+    for line in text.split("\n"):
+        fields = line.split()
+        if len(fields) == 5 and re.fullmatch(r"[0-9]+", fields[0]):
+            report["rows"][int(fields[0])] = [float(field) for field in fields[1:]]
+    return report
+
+
+def significant(text):
+    """The decimal value of a number text, normalised: equal for equal numbers."""
+    return decimal.Decimal(text).normalize()
+
+
+class CommandDesignTest(unittest.TestCase):
+    def assert_rounded(self, ohms, reported_kohm, what):
+        # The report rounds kOhm to 4 decimals; a value within half a unit of the last
+        # decimal (and a hair for the conversion from ohms) prints as the report shows it.
+        kohm = ohms / 1000.0
+        tolerance = 0.00005 * (1 + 1e-9) + 1e-12 * abs(kohm)
+        self.assertLessEqual(abs(kohm - reported_kohm), tolerance,
+                             "%s: %r ohms against the report's %.4f kOhm"
+                             % (what, ohms, reported_kohm))
+
+    def assert_close(self, value, expected, what, relative=1e-12):
+        self.assertTrue(math.isclose(value, expected, rel_tol=relative, abs_tol=1e-9),
+                        "%s: %r, expected %r" % (what, value, expected))
+
+    def report_of(self, given):
+        result = run(design_arguments(given, "report"))
+        self.assertEqual(result.status, 0, result.err)
+        self.assertEqual(result.err, b"")
+        return parse_report(result.out.decode("ascii"))
+
+    def check_shortest(self, text, what):
+        """A number text: the shortest that reads back, so Python's repr (the shortest
+        digits, the closest of them) names the same decimal."""
+        value = float(text)
+        self.assertTrue(math.isfinite(value), "%s: %s" % (what, text))
+        self.assertEqual(significant(text), significant(repr(value)), "%s: %s" % (what, text))
+
+    def check_positions(self, positions, ohms, report):
+        """positions: one dict per row, the numbers as floats, None where empty."""
+        source, load, db, steps = ohms
+        self.assertEqual(len(positions), steps)
+        for index, row in enumerate(positions):
+            n = index + 1
+            self.assertEqual(row["position"], n)
+            self.assertEqual(row["attenuation_db"], (n - 1) * db, "position %d" % n)
+        first = positions[0]
+        self.assertEqual(first["r1_ohm"], 0.0)
+        self.assertIsNone(first["d_r1_ohm"])
+        self.assertEqual(first["output_ohm"], 0.0)
+        if load > source:
+            self.assert_close(first["r2_ohm"], source * load / (load - source), "R2 at 1")
+            self.assert_close(first["input_ohm"], source, "input at 1", 1e-9)
+        else:
+            self.assertIsNone(first["r2_ohm"])
+            self.assertEqual(first["input_ohm"], load)
+        self.assertEqual(sorted(report["rows"]), list(range(2, steps + 1)))
+        for row in positions[1:]:
+            n = row["position"]
+            what = "position %d" % n
+            r1, r2 = row["r1_ohm"], row["r2_ohm"]
+            self.assertGreater(r1, 0.0, what)
+            self.assertGreater(r2, 0.0, what)
+            self.assert_close(row["d_r1_ohm"], r1 - positions[n - 2]["r1_ohm"], what, 1e-9)
+            self.assert_close(row["input_ohm"], source, what + " input", 1e-9)
+            self.assert_close(row["output_ohm"], 1.0 / (1.0 / r1 + 1.0 / r2 + 1.0 / load),
+                              what + " output", 1e-9)
+            attenuation, r1_kohm, r2_kohm, d_r1_kohm = report["rows"][n]
+            self.assertAlmostEqual(row["attenuation_db"], attenuation, places=4)
+            self.assert_rounded(r1, r1_kohm, what + " R1")
+            self.assert_rounded(r2, r2_kohm, what + " R2")
+            self.assert_rounded(row["d_r1_ohm"], d_r1_kohm, what + " d-R1")
+
+    def test_csv_agrees_with_the_report(self):
+        for given, ohms in DESIGNS:
+            with self.subTest(design=given):
+                report = self.report_of(given)
+                result = run(design_arguments(given, "csv"))
+                self.assertEqual(result.status, 0, result.err)
+                self.assertEqual(result.err, b"")
+                text = result.out.decode("ascii")
+                # RFC 4180: every record ends with CR LF, and no bare LF stands anywhere.
+                self.assertTrue(text.endswith("\r\n"))
+                self.assertEqual(text.count("\n"), text.count("\r\n"))
+                self.assertEqual(text.count("\r\n"), ohms[3] + 1)
+                rows = list(csv.reader(io.StringIO(text, newline=""), strict=True))
+                self.assertEqual(rows[0], COLUMNS)
+                positions = []
+                for row in rows[1:]:
+                    self.assertEqual(len(row), len(COLUMNS))
+                    values = {}
+                    for name, field in zip(COLUMNS, row):
+                        if field == "":
+                            values[name] = None
+                        elif name == "position":
+                            self.assertRegex(field, r"^[1-9][0-9]*$")
+                            values[name] = int(field)
+                        else:
+                            self.check_shortest(field, name)
+                            values[name] = float(field)
+                    positions.append(values)
+                self.check_positions(positions, ohms, report)
+
+    def test_json_agrees_with_the_report(self):
+        for given, ohms in DESIGNS:
+            with self.subTest(design=given):
+                report = self.report_of(given)
+                result = run(design_arguments(given, "json"))
+                self.assertEqual(result.status, 0, result.err)
+                self.assertEqual(result.err, b"")
+                text = result.out.decode("utf-8")
+                self.assertTrue(text.endswith("}\n"))
+
+                def no_constant(name):
+                    raise AssertionError("not JSON: " + name)
+
+                def keys_kept(pairs):
+                    keys = [key for key, _ in pairs]
+                    self.assertEqual(len(keys), len(set(keys)), keys)
+                    return pairs
+
+                pairs = json.loads(text, object_pairs_hook=keys_kept,
+                                   parse_constant=no_constant)
+                document = json.loads(text)
+                # Keys in the documented order, at every level.
+                self.assertEqual([key for key, _ in pairs], ["parameters", "positions", "summary"])
+                self.assertEqual(list(document["parameters"]),
+                                 ["source_ohm", "load_ohm", "db_per_step", "steps"])
+                source, load, db, steps = ohms
+                self.assertEqual(document["parameters"],
+                                 {"source_ohm": source, "load_ohm": load, "db_per_step": db,
+                                  "steps": steps})
+                self.assertIsInstance(document["parameters"]["steps"], int)
+                self.assert_rounded(source, report["source_kohm"], "source")
+                self.assert_rounded(load, report["load_kohm"], "load")
+                self.assertEqual(report["db_per_step"], db)
+                self.assertEqual(report["steps"], steps)
+                for position in document["positions"]:
+                    self.assertEqual(list(position), COLUMNS)
+                    self.assertIsInstance(position["position"], int)
+                # Every number text as the shortest that reads back.
+                for number in re.findall(r"(?<=: )-?[0-9][0-9.e+-]*", text):
+                    self.check_shortest(number, "JSON number")
+                positions = document["positions"]
+                self.check_positions(positions, ohms, report)
+
+                summary = document["summary"]
+                if steps == 1:
+                    self.assertIsNone(summary)
+                    continue
+                self.assertEqual(list(summary),
+                                 ["output_max_ohm", "output_min_ohm", "output_delta_ohm"])
+                outputs = [position["output_ohm"] for position in positions[1:]]
+                self.assertEqual(summary["output_max_ohm"], max(outputs))
+                self.assertEqual(summary["output_min_ohm"], min(outputs))
+                self.assert_close(summary["output_delta_ohm"],
+                                  summary["output_max_ohm"] - summary["output_min_ohm"],
+                                  "delta", 1e-9)
+                self.assert_rounded(summary["output_max_ohm"], report["max_kohm"], "max")
+                self.assert_rounded(summary["output_min_ohm"], report["min_kohm"], "min")
+                self.assert_rounded(summary["output_delta_ohm"], report["delta_kohm"], "delta")
+
+    def test_csv_and_json_hold_the_same_numbers(self):
+        for given, _ in DESIGNS:
+            with self.subTest(design=given):
+                csv_rows = list(csv.reader(io.StringIO(
+                    run(design_arguments(given, "csv")).out.decode("ascii"), newline="")))
+                document = json.loads(run(design_arguments(given, "json")).out)
+                for row, position in zip(csv_rows[1:], document["positions"], strict=True):
+                    for name, field in zip(COLUMNS, row):
+                        expected = None if field == "" else float(field)
+                        self.assertEqual(position[name], expected, name)
+
+    def test_an_unbuildable_design_is_refused(self):
+        message = (b"attenuator: --load 1k is too small for a 10k source at 3 dB per step: "
+                   b"the wiper load must be above 7.08k\n")
+        for output_format in ["report", "csv", "json"]:
+            with self.subTest(format=output_format):
+                result = run(design_arguments(("10k", "1k", "3", "5"), output_format))
+                self.assertEqual(result.status, 2)
+                self.assertEqual(result.out, b"")
+                self.assertEqual(result.err, message)
+        # Just above the bound that the message names, the design is made.
+        result = run(design_arguments(("10k", "7.081k", "3", "5"), "csv"))
+        self.assertEqual(result.status, 0, result.err)
+
+    def test_each_refused_argument_is_one_line_and_nothing_is_written(self):
+        # In their order: unknown arguments, then each value, then the missing options.
+        cases = [
+            (["--source", "4,7k", "--load", "100k", "--db", "3", "--steps", "5"],
+             [b"attenuator: --source '4,7k': not a resistance"]),
+            (["--source", "10k", "--load", "100k", "--db", "20", "--steps", "5"],
+             [b"attenuator: --db '20': out of range"]),
+            (["--source", "10k", "--steps", "65", "--format", "xml"],
+             [b"attenuator: --steps '65': out of range",
+              b"attenuator: --format 'xml': not a format",
+              b"attenuator: --load is missing",
+              b"attenuator: --db is missing"]),
+            (["--bogus"], [b"attenuator: unknown argument '--bogus'"]),
+        ]
+        for arguments, starts in cases:
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.status, 2)
+                self.assertEqual(result.out, b"")
+                lines = result.err.split(b"\n")
+                self.assertEqual(lines.pop(), b"", result.err)
+                self.assertEqual(len(lines), len(starts), result.err)
+                for line, start in zip(lines, starts):
+                    self.assertTrue(line.startswith(start), result.err)
+
+    def test_standard_input_closed(self):
+        for output_format in ["report", "csv", "json"]:
+            with self.subTest(format=output_format):
+                given = design_arguments(DESIGNS[0][0], output_format)
+                closed = run(given, stdin_closed=True)
+                self.assertEqual(closed.status, 0, closed.err)
+                self.assertEqual(closed.err, b"")
+                self.assertEqual(closed.out, run(given).out)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: command_design_test.py PATH_TO_ATTENUATOR [unittest options]")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

@@ -1,0 +1,830 @@
+#!/usr/bin/env python3
+"""The standard-value and tolerance sections of a design from the command line, as a user
+gets them: the program is run with its options, its CSV and JSON are read back, and every
+figure is recomputed here from the values the program chose.
+
+Usage: sections_test.py PROGRAM [unittest arguments, such as a test class name]
+"""
+
+import collections
+import csv
+import io
+import json
+import math
+import re
+import subprocess
+import sys
+import unittest
+
+PROGRAM = ""
+
+# IEC 60063, one decade each, as published: E12 and E24 with their historic two-figure
+# values, E96 with three figures.
+E12 = (10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82)
+E24 = (10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30, 33, 36, 39, 43, 47, 51, 56, 62, 68,
+       75, 82, 91)
+E96 = (100, 102, 105, 107, 110, 113, 115, 118, 121, 124, 127, 130, 133, 137, 140, 143, 147,
+       150, 154, 158, 162, 165, 169, 174, 178, 182, 187, 191, 196, 200, 205, 210, 215, 221,
+       226, 232, 237, 243, 249, 255, 261, 267, 274, 280, 287, 294, 301, 309, 316, 324, 332,
+       340, 348, 357, 365, 374, 383, 392, 402, 412, 422, 432, 442, 453, 464, 475, 487, 499,
+       511, 523, 536, 549, 562, 576, 590, 604, 619, 634, 649, 665, 681, 698, 715, 732, 750,
+       768, 787, 806, 825, 845, 866, 887, 909, 931, 953, 976)
+BASES = {"E12": E12, "E24": E24, "E96": E96}
+
+
+def series_values(name):
+    """Every value of the series from 1 ohm to 10 megohm, each the double nearest to its
+    decimal figure, as the program writes them."""
+    bases = BASES[name]
+    digits = len(str(bases[0]))
+    values = {float(f"{base}e{decade - digits + 1}") for decade in range(7) for base in bases}
+    values.add(1e7)
+    return sorted(values)
+
+
+def nearest(values, ohms):
+    """The series value nearest to ohms, the lower one on a tie: rounding on its own."""
+    return min(values, key=lambda value: (abs(value - ohms), value))
+
+
+# Designs: source, load, dB per step, steps. The last has a load below the source, so
+# position 1 has no shunt and the shunts of the first positions are large.
+DESIGNS = (("10k", "100k", "2", "24"), ("50k", "470k", "1.5", "47"), ("10k", "8.2k", "2", "16"))
+OHMS = {"10k": 10e3, "50k": 50e3, "100k": 100e3, "470k": 470e3, "8.2k": 8.2e3}
+
+_runs = {}
+
+
+class Run:
+    def __init__(self, args, completed):
+        self.args = args
+        self.status = completed.returncode
+        self.out = completed.stdout.decode("utf-8")
+        self.err = completed.stderr.decode("utf-8")
+
+    def describe(self):
+        return "attenuator " + " ".join(self.args)
+
+
+def run(*args):
+    """The program's run with args; each distinct run is made once."""
+    if args not in _runs:
+        completed = subprocess.run([PROGRAM, *args], stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=300, check=False)
+        _runs[args] = Run(args, completed)
+    return _runs[args]
+
+
+def design_args(design):
+    source, load, db, steps = design
+    return ("--source", source, "--load", load, "--db", db, "--steps", steps)
+
+
+def succeeded(test, result):
+    test.assertEqual(result.status, 0, f"{result.describe()}: {result.err}")
+    test.assertEqual(result.err, "", result.describe())
+    return result
+
+
+def csv_rows(test, *args):
+    result = succeeded(test, run(*args, "--format", "csv"))
+    return list(csv.DictReader(io.StringIO(result.out, newline="")))
+
+
+def json_document(test, *args):
+    return json.loads(succeeded(test, run(*args, "--format", "json")).out)
+
+
+def number(text):
+    """A CSV cell as a number; None for an empty cell."""
+    return None if text == "" else float(text)
+
+
+def close(a, b, relative=1e-12, absolute=1e-9):
+    return math.isclose(a, b, rel_tol=relative, abs_tol=absolute)
+
+
+def shunted(r2, load):
+    """R2 || RL, or RL alone where there is no shunt."""
+    return load if r2 is None else r2 * load / (r2 + load)
+
+
+def divider_db(r1, r2, load):
+    """The loss of a position in dB with the wiper load attached."""
+    shunt = shunted(r2, load)
+    return -20.0 * math.log10(shunt / (r1 + shunt))
+
+
+def input_ohm(r1, r2, load):
+    return r1 + shunted(r2, load)
+
+
+def worst(errors):
+    """The error of largest magnitude, with its sign (the first of equals)."""
+    return max(errors, key=abs)
+
+
+def signed(error, decimals):
+    """An error with its sign as the report shows it: one that rounds to nothing is +0."""
+    text = f"{error:+.{decimals}f}"
+    return "+" + text[1:] if float(text) == 0 else text
+
+
+def marking(ohms):
+    """A resistance as marked on resistors: three significant figures with the multiplier."""
+    if ohms == 0:
+        return "0"
+    mantissa, exponent = f"{ohms:.2e}".split("e")
+    figures = mantissa.replace(".", "")
+    exponent = int(exponent)
+    group = exponent // 3
+    before_point = exponent - 3 * group + 1
+    text = figures[:before_point] + ("." + figures[before_point:] if before_point < 3 else "")
+    return text + ("", "k", "M", "G")[group]
+
+
+def resistor_marking(value, first, second, joined):
+    if joined == "series":
+        return f"{marking(first)} + {marking(second)}"
+    if joined == "parallel":
+        return f"{marking(first)} \u2225 {marking(second)}"
+    return marking(value)
+
+
+CONFIGURATIONS = [(build, combine) for build in ("ladder", "string") for combine in (False, True)]
+
+
+def standard_args(design, series, build, combine, *more):
+    return (*design_args(design), "--series", series, "--build", build,
+            *(("--combine",) if combine else ()), *more)
+
+
+def each_standard_run():
+    """Every design in E12, E24 and E96, in both builds, with and without pairs."""
+    for design in DESIGNS:
+        for series in ("E12", "E24", "E96"):
+            for build, combine in CONFIGURATIONS:
+                yield design, series, build, combine
+
+
+class RealFigures(unittest.TestCase):
+    """The chosen values are standard values, and every real figure is what they give."""
+
+    def test_series_tables_as_published(self):
+        self.assertEqual([len(E12), len(E24), len(E96)], [12, 24, 96])
+        for name in BASES:
+            values = series_values(name)
+            self.assertEqual(values[0], 1.0)
+            self.assertEqual(values[-1], 1e7)
+            self.assertEqual(len(values), 7 * len(BASES[name]) + 1)
+        # The historic E24 values, not the rounded powers of ten.
+        self.assertTrue({2.7, 3.0, 3.3, 3.6, 3.9, 4.3, 4.7, 8.2} <= set(series_values("E24")))
+
+    def test_figures_recomputed_from_the_chosen_values(self):
+        for design, series, build, combine in each_standard_run():
+            args = standard_args(design, series, build, combine)
+            with self.subTest(run=" ".join(args)):
+                self.check_figures(design, series, build, combine, csv_rows(self, *args),
+                                   csv_rows(self, *design_args(design)))
+
+    def check_figures(self, design, series, build, combine, rows, ideal_rows):
+        source, load, step = OHMS[design[0]], OHMS[design[1]], float(design[2])
+        values = set(series_values(series))
+        self.assertEqual(len(rows), int(design[3]))
+        previous_db = None
+        string_sum = 0.0
+        for n, row in enumerate(rows, start=1):
+            where = f"position {n}"
+            # The ideal columns stay as they are without standard values, and first.
+            ideal = ideal_rows[n - 1]
+            self.assertEqual(list(row)[:len(ideal)], list(ideal), where)
+            self.assertEqual([row[key] for key in ideal], list(ideal.values()), where)
+
+            r1 = number(row["r1_chosen_ohm"])
+            r2 = number(row["r2_chosen_ohm"])
+            d_r1 = number(row["d_r1_chosen_ohm"])
+            self.assertEqual(r2 is None, row["r2_ohm"] == "", where)
+            if n == 1:
+                self.assertEqual(r1, 0.0, where)
+                self.assertIsNone(d_r1, where)
+            elif build == "string":
+                self.assertIsNotNone(d_r1, where)
+                string_sum += d_r1
+                self.assertTrue(close(r1, string_sum, absolute=0.0), f"{where}: R1 {r1} is "
+                                f"not the sum {string_sum} of the string resistors")
+            else:
+                self.assertIsNone(d_r1, where)
+            self.check_parts(row, build, combine, values, where)
+
+            attenuation = divider_db(r1, r2, load)
+            target = (n - 1) * step
+            self.assertTrue(close(float(row["attenuation_real_db"]), attenuation), where)
+            self.assertTrue(close(float(row["attenuation_error_db"]), attenuation - target),
+                            where)
+            if previous_db is None:
+                self.assertEqual((row["step_real_db"], row["step_error_db"]), ("", ""), where)
+            else:
+                real_step = attenuation - previous_db
+                self.assertTrue(close(float(row["step_real_db"]), real_step), where)
+                self.assertTrue(close(float(row["step_error_db"]), real_step - step), where)
+            previous_db = attenuation
+            resistance = input_ohm(r1, r2, load)
+            self.assertTrue(close(float(row["input_real_ohm"]), resistance), where)
+            self.assertTrue(close(float(row["input_error_pct"]),
+                                  (resistance - source) / source * 100.0), where)
+            output = 0.0 if r1 == 0.0 else 1.0 / (1.0 / r1 + 1.0 / shunted(r2, load))
+            self.assertTrue(close(float(row["output_real_ohm"]), output), where)
+
+    def check_parts(self, row, build, combine, values, where):
+        """Every soldered part is a series value; a pair gives what its parts give."""
+        places = ("d_r1", "r2") if build == "string" else ("r1", "r2")
+        if not combine:
+            self.assertNotIn("r1_first_ohm", row, where)
+            for place in places:
+                value = number(row[f"{place}_chosen_ohm"])
+                if value:
+                    self.assertIn(value, values, f"{where}: {place} {value}")
+            return
+        if build == "string":
+            self.assertEqual([row["r1_first_ohm"], row["r1_second_ohm"], row["r1_joined"]],
+                             ["", "", ""], where)
+        for place in places:
+            value = number(row[f"{place}_chosen_ohm"])
+            first = number(row[f"{place}_first_ohm"])
+            second = number(row[f"{place}_second_ohm"])
+            joined = row[f"{place}_joined"]
+            if not value:
+                self.assertEqual((first, second, joined), (None, None, ""), where)
+                continue
+            self.assertIn(first, values, f"{where}: {place} first part {first}")
+            if joined == "":
+                self.assertIsNone(second, where)
+                self.assertEqual(value, first, where)
+                continue
+            self.assertIn(second, values, f"{where}: {place} second part {second}")
+            self.assertIn(joined, ("series", "parallel"), where)
+            together = first + second if joined == "series" else first * second / (first + second)
+            self.assertTrue(close(value, together, absolute=0.0),
+                            f"{where}: {place} {value} is not {first} {joined} {second}")
+
+
+def rounded_each_on_its_own(rows, series, build, load, step):
+    """The worst attenuation error of the peers' method: every ideal value rounded to its
+    nearest series value on its own (in the string build each string resistor)."""
+    values = series_values(series)
+    errors = []
+    r1 = 0.0
+    for n, row in enumerate(rows, start=1):
+        ideal_r2 = number(row["r2_ohm"])
+        r2 = None if ideal_r2 is None else nearest(values, ideal_r2)
+        if n > 1:
+            if build == "string":
+                r1 += nearest(values, float(row["d_r1_ohm"]))
+            else:
+                r1 = nearest(values, float(row["r1_ohm"]))
+        errors.append(divider_db(r1, r2, load) - (n - 1) * step)
+    return worst(errors)
+
+
+class ChosenAgainstRounding(unittest.TestCase):
+    """The chosen values beat rounding each value on its own; pairs beat single values."""
+
+    def test_summary_is_the_worst_of_the_positions(self):
+        for design, series, build, combine in each_standard_run():
+            args = standard_args(design, series, build, combine)
+            with self.subTest(run=" ".join(args)):
+                document = json_document(self, *args)
+                positions = document["positions"]
+                summary = document["summary"]
+                self.assertEqual(summary["attenuation_error_worst_db"],
+                                 worst(p["attenuation_error_db"] for p in positions))
+                self.assertEqual(summary["step_error_worst_db"],
+                                 worst(p["step_error_db"] for p in positions[1:]))
+                self.assertEqual(summary["input_error_worst_pct"],
+                                 worst(p["input_error_pct"] for p in positions))
+                parameters = document["parameters"]
+                self.assertEqual((parameters["series"], parameters["build"],
+                                  parameters["channels"]), (series, build, 1))
+
+    def test_never_worse_than_rounding_each_value(self):
+        for design in DESIGNS:
+            load, step = OHMS[design[1]], float(design[2])
+            ideal_rows = csv_rows(self, *design_args(design))
+            for series in ("E12", "E24", "E96"):
+                for build in ("ladder", "string"):
+                    singles = json_document(self, *standard_args(design, series, build, False))
+                    pairs = json_document(self, *standard_args(design, series, build, True))
+                    rounded = rounded_each_on_its_own(ideal_rows, series, build, load, step)
+                    chosen = singles["summary"]["attenuation_error_worst_db"]
+                    combined = pairs["summary"]["attenuation_error_worst_db"]
+                    message = (f"{'/'.join(design)} {series} {build}: rounded {rounded:+.6f} dB,"
+                               f" chosen {chosen:+.6f} dB, pairs {combined:+.6f} dB")
+                    with self.subTest(message):
+                        self.assertLessEqual(abs(chosen), abs(rounded) + 1e-12, message)
+                        self.assertLessEqual(abs(combined), abs(chosen) + 1e-12, message)
+
+
+def build_parts(rows, build, combine):
+    """The parts soldered in one channel, by value, read from the positions' columns."""
+    places = ("d_r1", "r2") if build == "string" else ("r1", "r2")
+    parts = collections.Counter()
+    for row in rows:
+        for place in places:
+            value = number(row[f"{place}_chosen_ohm"])
+            if not value:
+                continue
+            if combine:
+                for key in ("first", "second"):
+                    part = number(row[f"{place}_{key}_ohm"])
+                    if part is not None:
+                        parts[part] += 1
+            else:
+                parts[value] += 1
+    return parts
+
+
+class PartsList(unittest.TestCase):
+    """The parts list counts every resistor of the build, for every channel."""
+
+    def test_quantities_add_up_to_the_build(self):
+        for design in DESIGNS:
+            for build, combine in CONFIGURATIONS:
+                for channels in (1, 2, 3):
+                    args = standard_args(design, "E24", build, combine, "--channels",
+                                         str(channels))
+                    with self.subTest(run=" ".join(args)):
+                        self.check_parts_list(args, build, combine, channels, int(design[3]))
+
+    def check_parts_list(self, args, build, combine, channels, steps):
+        rows = csv_rows(self, *args)
+        per_channel = build_parts(rows, build, combine)
+        # Every R2 where there is a shunt, every R1 (string resistor) after the wire, and a
+        # pair counts two.
+        resistors = sum(1 for row in rows if row["r2_chosen_ohm"]) + steps - 1
+        pairs = sum(1 for row in rows for place in ("r1", "r2", "d_r1")
+                    if combine and row[f"{place}_joined"])
+        self.assertEqual(sum(per_channel.values()), resistors + pairs)
+
+        listed = csv_rows(self, *args, "--parts")
+        self.assertEqual(list(listed[0]), ["value_ohm", "quantity"])
+        values = [float(line["value_ohm"]) for line in listed]
+        self.assertEqual(values, sorted(set(values)), "distinct and sorted by value")
+        quantities = {float(line["value_ohm"]): int(line["quantity"]) for line in listed}
+        self.assertEqual(sum(quantities.values()), (resistors + pairs) * channels)
+        self.assertEqual(quantities, {value: count * channels
+                                      for value, count in per_channel.items()})
+
+        document = json_document(self, *args)
+        self.assertEqual(document["parameters"]["channels"], channels)
+        self.assertEqual([(line["value_ohm"], line["quantity"]) for line in document["parts"]],
+                         [(value, quantities[value]) for value in values])
+
+
+TOLERANCE_COLUMNS = ("attenuation_worst_low_db", "attenuation_worst_high_db",
+                     "attenuation_p99_low_db", "attenuation_p99_high_db", "mismatch_p99_db",
+                     "input_worst_low_ohm", "input_worst_high_ohm", "input_p99_low_ohm",
+                     "input_p99_high_ohm")
+TRIALS = ("--trials", "2000")
+DESIGN = DESIGNS[0]
+
+
+def built_values(row, chosen):
+    """R1 and R2 of a position as built: the chosen standard values or the ideal ones."""
+    if chosen:
+        return float(row["r1_chosen_ohm"]), number(row["r2_chosen_ohm"])
+    return float(row["r1_ohm"]), number(row["r2_ohm"])
+
+
+def spread(rows, key):
+    return [float(row[f"{key}_high_db"]) - float(row[f"{key}_low_db"]) for row in rows]
+
+
+class ToleranceColumns(unittest.TestCase):
+    """The worst case and the Monte Carlo of the values as built."""
+
+    def test_worst_case_at_the_corners_and_the_samples_inside(self):
+        tolerance = 1.0
+        for design in DESIGNS:
+            for series, build, combine in ((None, "ladder", False), (None, "string", False),
+                                           ("E24", "ladder", False), ("E24", "string", True),
+                                           ("E96", "ladder", True), ("E12", "string", False)):
+                args = (*design_args(design), "--build", build, "--tolerance", "1", *TRIALS)
+                if series:
+                    args += ("--series", series) + (("--combine",) if combine else ())
+                with self.subTest(run=" ".join(args)):
+                    self.check_corners(csv_rows(self, *args), OHMS[design[1]],
+                                       tolerance / 100.0, series is not None)
+                    self.check_summary(json_document(self, *args))
+
+    def check_corners(self, rows, load, share, chosen):
+        low, high = 1.0 - share, 1.0 + share
+        for n, row in enumerate(rows, start=1):
+            where = f"position {n}"
+            r1, r2 = built_values(row, chosen)
+            # Every part of a pair at the same corner moves the pair by the same factor, and
+            # a string's R1 is the sum of its parts, all high or all low.
+            corners = {
+                "attenuation_worst_low_db": divider_db(r1 * low, r2 and r2 * high, load),
+                "attenuation_worst_high_db": divider_db(r1 * high, r2 and r2 * low, load),
+                "input_worst_low_ohm": input_ohm(r1 * low, r2 and r2 * low, load),
+                "input_worst_high_ohm": input_ohm(r1 * high, r2 and r2 * high, load),
+            }
+            for key, expected in corners.items():
+                self.assertTrue(close(float(row[key]), expected, relative=1e-11),
+                                f"{where}: {key} {row[key]}, the corner gives {expected}")
+            for quantity in ("attenuation", "input"):
+                unit = "db" if quantity == "attenuation" else "ohm"
+                bounds = [float(row[f"{quantity}_{which}_{unit}"])
+                          for which in ("worst_low", "p99_low", "p99_high", "worst_high")]
+                self.assertEqual(bounds, sorted(bounds), f"{where}: {quantity} {bounds}")
+            mismatch = float(row["mismatch_p99_db"])
+            widest = float(row["attenuation_worst_high_db"]) - float(
+                row["attenuation_worst_low_db"])
+            self.assertGreaterEqual(mismatch, 0.0, where)
+            self.assertLessEqual(mismatch, widest + 1e-12, where)
+
+    def check_summary(self, document):
+        positions = document["positions"]
+        summary = document["summary"]
+        self.assertEqual(summary["mismatch_p99_worst_db"],
+                         max(p["mismatch_p99_db"] for p in positions))
+        self.assertEqual(summary["attenuation_p99_spread_worst_db"],
+                         max(p["attenuation_p99_high_db"] - p["attenuation_p99_low_db"]
+                             for p in positions))
+
+    def test_parameters(self):
+        for tolerance, more, expected in (("1", (), (1, 100000, 1)),
+                                          ("0.5%", ("--trials", "1000", "--seed", "7"),
+                                           (0.5, 1000, 7)),
+                                          ("1%", ("--seed", "18446744073709551615", *TRIALS),
+                                           (1, 2000, 18446744073709551615))):
+            args = (*design_args(DESIGN), "--tolerance", tolerance, *more)
+            with self.subTest(run=" ".join(args)):
+                parameters = json_document(self, *args)["parameters"]
+                self.assertEqual((parameters["tolerance_pct"], parameters["trials"],
+                                  parameters["seed"]), expected)
+                self.assertIsInstance(parameters["trials"], int)
+                self.assertIsInstance(parameters["seed"], int)
+                self.assertEqual(parameters["build"], "ladder")
+
+    def test_ten_times_the_tolerance_ten_times_the_spread(self):
+        # The same seed draws the same points of each band, so the spread scales with the
+        # band but for the dividers' curvature.
+        for build in ("ladder", "string"):
+            args = (*design_args(DESIGN), "--series", "E24", "--build", build, *TRIALS)
+            with self.subTest(build=build):
+                wide = csv_rows(self, *args, "--tolerance", "1")
+                narrow = csv_rows(self, *args, "--tolerance", "0.1")
+                for n in range(2, len(wide) + 1):
+                    a, b = wide[n - 1], narrow[n - 1]
+                    ratios = {
+                        "worst": spread([a], "attenuation_worst")[0] /
+                        spread([b], "attenuation_worst")[0],
+                        "p99": spread([a], "attenuation_p99")[0] /
+                        spread([b], "attenuation_p99")[0],
+                        "mismatch": float(a["mismatch_p99_db"]) / float(b["mismatch_p99_db"]),
+                    }
+                    for name, ratio in ratios.items():
+                        self.assertTrue(9.5 < ratio < 10.5,
+                                        f"position {n}: {name} spread ratio {ratio}")
+
+    def test_same_seed_same_bytes(self):
+        for build in ("ladder", "string"):
+            for form in ("report", "csv", "json"):
+                args = (*design_args(DESIGN), "--series", "E24", "--build", build,
+                        "--tolerance", "1", "--seed", "7", *TRIALS, "--format", form)
+                with self.subTest(run=" ".join(args)):
+                    first = succeeded(self, run(*args))
+                    completed = subprocess.run([PROGRAM, *args], capture_output=True,
+                                               check=False)
+                    self.assertEqual(completed.returncode, 0)
+                    self.assertEqual(completed.stdout, first.out.encode("utf-8"))
+
+    def test_other_seed_other_samples_within_the_margin(self):
+        for build in ("ladder", "string"):
+            args = (*design_args(DESIGN), "--series", "E24", "--build", build,
+                    "--tolerance", "1", "--trials", "20000")
+            with self.subTest(build=build):
+                first = csv_rows(self, *args)
+                other = csv_rows(self, *args, "--seed", "7")
+                self.assertNotEqual([row["attenuation_p99_low_db"] for row in first],
+                                    [row["attenuation_p99_low_db"] for row in other])
+                for n, (a, b) in enumerate(zip(first, other), start=1):
+                    for key in TOLERANCE_COLUMNS:
+                        if "worst" in key:
+                            self.assertEqual(a[key], b[key], f"position {n}: {key}")
+                    # At 20000 trials the standard deviation over 30 seeds was at most 0.3 %
+                    # of the worst-case band for the interval bounds and 0.6 % for the
+                    # mismatch, so two seeds differ by far less than 5 % of it.
+                    width = spread([a], "attenuation_worst")[0]
+                    input_width = float(a["input_worst_high_ohm"]) - float(
+                        a["input_worst_low_ohm"])
+                    margins = {"attenuation_p99_low_db": width, "attenuation_p99_high_db": width,
+                               "mismatch_p99_db": width, "input_p99_low_ohm": input_width,
+                               "input_p99_high_ohm": input_width}
+                    for key, band in margins.items():
+                        difference = abs(float(a[key]) - float(b[key]))
+                        self.assertLessEqual(difference, 0.05 * band,
+                                             f"position {n}: {key} {a[key]} against {b[key]}")
+
+
+def lines_of(text):
+    return text.split("\n")
+
+
+# The report's sections, their tables' headings and alignments.
+LADDER_HEADINGS = ["Pos", "R1", "R2", "Att.(dB)", "Error(dB)", "Step(dB)", "Error(dB)",
+                   "Input", "Error(%)", "Output"]
+STRING_HEADINGS = ["Pos", "d-R1", "R1", "R2", "Att.(dB)", "Error(dB)", "Step(dB)",
+                   "Error(dB)", "Input", "Error(%)", "Output"]
+TOLERANCE_HEADINGS = [["", "Att.(dB)", "", "", "", "Mismatch(dB)", "Input", "", "", ""],
+                      ["Pos", "worst low", "worst high", "99% low", "99% high", "99th pct.",
+                       "worst low", "worst high", "99% low", "99% high"]]
+
+
+def place_cells(test, line, cells):
+    """Where each non-empty cell of cells stands in line, in order: start and end, in
+    characters; only blanks, at least two, stand between them."""
+    places = []
+    at = 0
+    for cell in cells:
+        if cell == "":
+            places.append(None)
+            continue
+        start = line.find(cell, at)
+        test.assertGreaterEqual(start, 0, f"{cell!r} missing in {line!r}")
+        test.assertEqual(line[at:start].strip(" "), "", f"{cell!r} in {line!r}")
+        if at > 0:
+            test.assertGreaterEqual(start - at, 2, f"{cell!r} in {line!r}")
+        at = start + len(cell)
+        test.assertIn(line[at:at + 1], ("", " "), f"{cell!r} in {line!r}")
+        places.append((start, at))
+    test.assertEqual(line[at:], "", f"more than the cells in {line!r}")
+    return places
+
+
+def check_grid(test, lines, table, right_aligned):
+    """Each column's cells line up: on the right for the columns right_aligned, else on
+    the left or on the right; no column reaches into the next."""
+    placed = [place_cells(test, line, cells) for line, cells in zip(lines, table)]
+    for column in range(len(table[0])):
+        spans = [row[column] for row in placed if row[column] is not None]
+        starts = {span[0] for span in spans}
+        ends = {span[1] for span in spans}
+        cells = [cells[column] for cells in table]
+        if column in right_aligned:
+            test.assertEqual(len(ends), 1, f"column {column} not right-aligned: {cells}")
+        else:
+            test.assertTrue(len(starts) == 1 or len(ends) == 1,
+                            f"column {column} not aligned: {cells}")
+        if column + 1 < len(table[0]):
+            following = [row[column + 1] for row in placed if row[column + 1] is not None]
+            test.assertLessEqual(max(end for _, end in spans) + 2,
+                                 min(start for start, _ in following),
+                                 f"column {column} reaches into the next")
+
+
+def standard_table(rows, build):
+    """The cells of the standard-value table as they should read, from the CSV."""
+    string = build == "string"
+    table = [STRING_HEADINGS if string else LADDER_HEADINGS]
+    for n, row in enumerate(rows, start=1):
+
+        def resistor(place):
+            value = number(row[f"{place}_chosen_ohm"])
+            if value is None:
+                return "none"
+            if "r1_joined" in row:
+                return resistor_marking(value, number(row[f"{place}_first_ohm"]),
+                                        number(row[f"{place}_second_ohm"]),
+                                        row[f"{place}_joined"])
+            return marking(value)
+
+        cells = [str(n)]
+        if string:
+            cells.append("" if n == 1 else resistor("d_r1"))
+            cells.append("wire" if n == 1 else marking(float(row["r1_chosen_ohm"])))
+        else:
+            cells.append("wire" if n == 1 else resistor("r1"))
+        cells.append(resistor("r2"))
+        step = number(row["step_real_db"])
+        step_error = number(row["step_error_db"])
+        cells += [f"{float(row['attenuation_real_db']):.3f}",
+                  signed(float(row['attenuation_error_db']), 3),
+                  "" if step is None else f"{step:.3f}",
+                  "" if step_error is None else signed(step_error, 3),
+                  marking(float(row["input_real_ohm"])), signed(float(row['input_error_pct']), 2),
+                  marking(float(row["output_real_ohm"]))]
+        table.append(cells)
+    return table
+
+
+def tolerance_table(rows):
+    table = [list(cells) for cells in TOLERANCE_HEADINGS]
+    for n, row in enumerate(rows, start=1):
+        table.append([str(n)] + [f"{float(row[key]):.3f}" for key in TOLERANCE_COLUMNS[:5]] +
+                     [marking(float(row[key])) for key in TOLERANCE_COLUMNS[5:]])
+    return table
+
+
+class ReportSections(unittest.TestCase):
+    """The sections of the report format follow the printed report, as the CSV has them."""
+
+    def test_sections_follow_the_printed_report(self):
+        for design in DESIGNS[:2]:
+            plain = succeeded(self, run(*design_args(design))).out
+            for build, combine in CONFIGURATIONS:
+                for tolerance in (False, True):
+                    args = standard_args(design, "E24", build, combine, "--channels", "2")
+                    if tolerance:
+                        args += ("--tolerance", "1", *TRIALS)
+                    with self.subTest(run=" ".join(args)):
+                        text = succeeded(self, run(*args)).out
+                        self.assertTrue(text.startswith(plain))
+                        rest = lines_of(text[len(plain):])
+                        rest = self.check_standard_section(rest, args, build, combine)
+                        if tolerance:
+                            self.assertEqual(rest[0], "", "a blank line between the sections")
+                            rest = self.check_tolerance_section(rest[1:], args, build, "standard")
+                        self.assertEqual(rest, [""], "the text ends with its last line")
+
+    def test_tolerance_alone_follows_the_printed_report(self):
+        for build in ("ladder", "string"):
+            args = (*design_args(DESIGN), "--build", build, "--tolerance", "0.1", *TRIALS)
+            with self.subTest(run=" ".join(args)):
+                plain = succeeded(self, run(*design_args(DESIGN))).out
+                text = succeeded(self, run(*args)).out
+                self.assertTrue(text.startswith(plain))
+                rest = self.check_tolerance_section(lines_of(text[len(plain):]), args, build,
+                                                    "ideal")
+                self.assertEqual(rest, [""])
+
+    def test_the_finished_command_prints_both_sections(self):
+        args = (*design_args(DESIGN), "--series", "E24", "--tolerance", "1")
+        text = succeeded(self, run(*args)).out
+        plain = succeeded(self, run(*design_args(DESIGN))).out
+        rest = lines_of(text[len(plain):])
+        rest = self.check_standard_section(rest, args, "ladder", False)
+        self.assertEqual(rest[0], "")
+        self.assertEqual(self.check_tolerance_section(rest[1:], args, "ladder", "standard"),
+                         [""])
+        self.assertIn("\n100000 stereo builds, each resistor drawn uniformly within its band, "
+                      "seed 1\n", text)
+
+    def check_standard_section(self, lines, args, build, combine):
+        """Checks the standard-value section at the start of lines; returns the lines after
+        it."""
+        rows = csv_rows(self, *args)
+        summary = json_document(self, *args)["summary"]
+        series = args[args.index("--series") + 1]
+        title = f"Standard values: {series} series, {build} build" + (
+            ", pairs where they come closer" if combine else "")
+        self.assertEqual(lines[:2], [title, ""])
+        table = standard_table(rows, build)
+        grid = lines[2:2 + len(table)]
+        # The position and the seven figures behind the resistors.
+        numbers = set(range(len(table[0]) - 7, len(table[0]))) | {0}
+        check_grid(self, grid, table, numbers)
+        for line in grid:
+            self.assertFalse(line.endswith(" "), line)
+        rest = lines[2 + len(table):]
+        def worst_line(name, key, unit):
+            error = summary[key]
+            position = self.position_of(rows, key.replace("_worst", ""), error)
+            return f"Worst {name} error{' ' * (11 - len(name))} = {signed(error, 3)} {unit} at " \
+                   f"position {position}"
+
+        worst_lines = ["", worst_line("attenuation", "attenuation_error_worst_db", "dB"),
+                       worst_line("step", "step_error_worst_db", "dB"),
+                       worst_line("input", "input_error_worst_pct", "%"), ""]
+        self.assertEqual(rest[:5], worst_lines)
+        channels = int(args[args.index("--channels") + 1]) if "--channels" in args else 1
+        self.assertEqual(rest[5], f"Parts list, {channels} channel{'s' if channels > 1 else ''}:")
+        parts = csv_rows(self, *args, "--parts")
+        part_table = [["Value", "Quantity"]] + [[marking(float(line["value_ohm"])),
+                                                 line["quantity"]] for line in parts]
+        check_grid(self, rest[6:6 + len(part_table)], part_table, {0, 1})
+        return rest[6 + len(part_table):]
+
+    def check_tolerance_section(self, lines, args, build, values):
+        rows = csv_rows(self, *args)
+        document = json_document(self, *args)
+        parameters, summary = document["parameters"], document["summary"]
+        percent = args[args.index("--tolerance") + 1].rstrip("%")
+        self.assertEqual(lines[0], f"Tolerance: every resistor within \u00b1{percent} % of its "
+                         f"{values} value, {build} build")
+        self.assertEqual(lines[1], f"{parameters['trials']} stereo builds, each resistor drawn "
+                         f"uniformly within its band, seed {parameters['seed']}")
+        self.assertEqual(lines[2], "")
+        table = tolerance_table(rows)
+        check_grid(self, lines[3:3 + len(table)], table, set(range(len(table[0]))))
+        rest = lines[3 + len(table):]
+        mismatch = summary["mismatch_p99_worst_db"]
+        widest = summary["attenuation_p99_spread_worst_db"]
+        mismatches = [float(row["mismatch_p99_db"]) for row in rows]
+        spreads = spread(rows, "attenuation_p99")
+        self.assertEqual(rest[:3], [
+            "", f"Worst channel mismatch (99th percentile) = {mismatch:.3f} dB at position "
+            f"{mismatches.index(max(mismatches)) + 1}",
+            f"Widest 99% attenuation interval         = {widest:.3f} dB at position "
+            f"{spreads.index(max(spreads)) + 1}"])
+        return rest[3:]
+
+    @staticmethod
+    def position_of(rows, key, value):
+        return [float(row[key]) if row[key] else None for row in rows].index(value) + 1
+
+    def test_out_of_range_flagged(self):
+        # 0.5 dB steps from a 10 ohm source: the ideal R1 of position 2 is below 1 ohm.
+        args = ("--source", "10", "--load", "100k", "--db", "0.5", "--steps", "3", "--series",
+                "E12")
+        text = succeeded(self, run(*args)).out
+        self.assertRegex(text, r"\n  2  1\.00!  ")
+        self.assertIn("\n! the ideal value lies outside the series' range of 1 to 10M: the value "
+                      "at its nearer end is used\n", text)
+        rows = csv_rows(self, *args)
+        self.assertEqual(rows[1]["r1_chosen_ohm"], "1")
+        self.assertEqual(rows[1]["out_of_range"], "r1")
+        self.assertEqual(rows[0]["out_of_range"], "")
+        flagged = json_document(self, *args, "--format", "json")["positions"]
+        self.assertEqual([p["out_of_range"] for p in flagged],
+                         [None, "r1"] + [row["out_of_range"] or None for row in rows[2:]])
+
+
+DESIGN_ARGS = design_args(DESIGN)
+
+# Refusals: the arguments, and the lines expected on standard error, each given by
+# fragments it must hold in order.
+REFUSALS = (
+    ((*DESIGN_ARGS, "--series", "E10"),
+     [["--series 'E10'", "not a series", "E6, E12, E24, E48, E96 or E192"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--build", "spiral"),
+     [["--build 'spiral'", "not a build", "ladder or string"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--channels", "0"),
+     [["--channels '0'", "1 to 1000"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--channels", "two"),
+     [["--channels 'two'", "a whole number"]]),
+    ((*DESIGN_ARGS, "--tolerance", "0"), [["--tolerance '0'", "above 0 and at most 20"]]),
+    ((*DESIGN_ARGS, "--tolerance", "25"), [["--tolerance '25'", "above 0 and at most 20"]]),
+    ((*DESIGN_ARGS, "--tolerance", "1.5x"), [["--tolerance '1.5x'", "not a percentage"]]),
+    ((*DESIGN_ARGS, "--tolerance", "1", "--trials", "5"),
+     [["--trials '5'", "100 to 10000000"]]),
+    ((*DESIGN_ARGS, "--tolerance", "1", "--seed", "-1"),
+     [["--seed '-1'", "0 to 18446744073709551615"]]),
+    ((*DESIGN_ARGS, "--tolerance", "1", "--seed", "18446744073709551616"),
+     [["--seed '18446744073709551616'", "0 to 18446744073709551615"]]),
+    ((*DESIGN_ARGS, "--combine"), [["--combine", "--series"]]),
+    ((*DESIGN_ARGS, "--channels", "2"), [["--channels", "--series"]]),
+    ((*DESIGN_ARGS, "--parts", "--format", "csv"), [["--parts", "--series"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--parts"), [["--parts", "--format csv"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--parts", "--format", "json"),
+     [["--parts", "--format csv"]]),
+    ((*DESIGN_ARGS, "--trials", "1000"), [["--trials", "--tolerance"]]),
+    ((*DESIGN_ARGS, "--seed", "7"), [["--seed", "--tolerance"]]),
+    ((*DESIGN_ARGS, "--series", "E10", "--tolerance", "25"),
+     [["--series 'E10'", "not a series"], ["--tolerance '25'", "at most 20"]]),
+    # One line for one argument: what it goes with first.
+    ((*DESIGN_ARGS, "--parts"), [["--parts", "--series"]]),
+    ((*DESIGN_ARGS, "--build", "string"), [["--build", "--series", "--tolerance"]]),
+    # The options without a value, given one.
+    ((*DESIGN_ARGS, "--series", "E24", "--combine=1"),
+     [["--combine takes no value", "'--combine=1'"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--parts=yes", "--format", "csv"),
+     [["--parts takes no value", "'--parts=yes'"]]),
+    (("--version=2",), [["--version takes no value", "'--version=2'"]]),
+) + tuple(((*option,), [[option[0], "goes with a design", "--source, --load, --db and --steps"]])
+          for option in (("--series", "E24"), ("--build", "string"), ("--combine",),
+                         ("--channels", "2"), ("--parts",), ("--tolerance", "1"),
+                         ("--trials", "1000"), ("--seed", "1")))
+
+
+class Refusals(unittest.TestCase):
+    """A bad value or an option without what it needs: one line each, status 2, no output."""
+
+    def test_refusals(self):
+        for args, expected in REFUSALS:
+            with self.subTest(run="attenuator " + " ".join(args)):
+                result = run(*args)
+                self.assertEqual(result.status, 2)
+                self.assertEqual(result.out, "")
+                self.assertTrue(result.err.endswith("\n"))
+                lines = result.err[:-1].split("\n")
+                self.assertEqual(len(lines), len(expected), result.err)
+                for line, fragments in zip(lines, expected):
+                    self.assertTrue(line.startswith("attenuator: "), line)
+                    pattern = ".*".join(re.escape(fragment) for fragment in fragments)
+                    self.assertRegex(line, pattern)
+
+    def test_accepted_forms(self):
+        for more in (("--series", "e24"), ("--series", "E192", "--build", "string"),
+                     ("--series", "E6", "--channels", "1000"), ("--tolerance", "20", *TRIALS),
+                     ("--tolerance", "0.5%", "--trials", "100", "--seed", "0"),
+                     ("--series", "E48", "--parts", "--format", "csv")):
+            with self.subTest(more=more):
+                result = succeeded(self, run(*DESIGN_ARGS, *more))
+                self.assertNotEqual(result.out, "")
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv[1]
+    unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=1)
