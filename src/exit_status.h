@@ -6,7 +6,8 @@ namespace attenuator {
 inline constexpr int EXIT_STATUS_SUCCESS = 0;
 // Standard input ended while an entry waited for its answer: the run is incomplete.
 inline constexpr int EXIT_STATUS_INPUT_ENDED = 1;
-// A command-line argument the program does not know.
+// The command line was refused: an argument unknown or missing, a value not accepted, or a
+// design that cannot be built.
 inline constexpr int EXIT_STATUS_BAD_ARGUMENT = 2;
 // A floating-point fault ended the run.
 inline constexpr int FP_FAULT_EXIT_STATUS = 3;

@@ -265,17 +265,9 @@ std::string resistance_text(double ohms) {
     }
     // The shortest digits of ohms itself with the point moved: dividing by 1e3 or 1e6 first
     // would round, and the text of the quotient need not read back as ohms.
-    char text[formats::SHORTEST_TEXT_MAX];  // also the longest scientific form
-    const char* const begin = text;
-    const char* const end =
-        std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
-    const char* const exponent_mark = std::find(begin, end, 'e');
-    std::string digits(1, text[0]);
-    if (exponent_mark - begin > 2) {
-        digits.append(begin + 2, exponent_mark);  // behind "d."
-    }
-    int exponent = 0;
-    std::from_chars(exponent_mark + 1 + (exponent_mark[1] == '+'), end, exponent);
+    const formats::ShortestDigits shortest = formats::shortest_digits(magnitude);
+    std::string digits(shortest.text());
+    const int exponent = shortest.exponent;
     const bool mega = magnitude >= 1e6;
     // The number of digits before the point once scaled: 1 to 3 for k, 1 to 6 for M.
     const auto whole = static_cast<std::size_t>(exponent - (mega ? 6 : 3) + 1);

@@ -7,15 +7,10 @@ IdealDesign compute_ideal_design(const DesignParameters& parameters) {
     ideal.record = ladder_record(parameters.source_ohm, parameters.load_ohm, parameters.db_per_step,
                                  parameters.steps);
     AttenuatorDesign& record = ideal.record;
-    for (std::int16_t n = 2; n <= record.step_count; ++n) {
-        compute_step(record, n);
-    }
-    compute_output_extremes(record);
 
     Position first;
     first.number = 1;
     first.attenuation_db = step_attenuation(record, 1);
-    first.r1_ohm = 0.0;
     if (has_constant_load_shunt(record)) {
         const double shunt = constant_load_shunt(record);
         first.r2_ohm = shunt * OHMS_PER_KOHM;
@@ -28,7 +23,9 @@ IdealDesign compute_ideal_design(const DesignParameters& parameters) {
     }
     ideal.positions.push_back(first);
 
+    // Position n needs only its own step and the R1 of the one before.
     for (std::int16_t n = 2; n <= record.step_count; ++n) {
+        compute_step(record, n);
         Position position;
         position.number = n;
         position.attenuation_db = step_attenuation(record, n);
@@ -39,6 +36,7 @@ IdealDesign compute_ideal_design(const DesignParameters& parameters) {
         position.output_ohm = loaded_output_resistance(record, n) * OHMS_PER_KOHM;
         ideal.positions.push_back(position);
     }
+    compute_output_extremes(record);
     if (record.step_count > 1) {
         ideal.extremes =
             OutputExtremes{record.r_out_max * OHMS_PER_KOHM, record.r_out_min * OHMS_PER_KOHM,

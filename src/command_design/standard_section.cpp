@@ -7,6 +7,7 @@
 #include "report/text_grid.h"
 #include "standard/ladder_build.h"
 #include "standard/resistor_marking.h"
+#include "standard/series.h"
 #include "standard/string_build.h"
 
 namespace attenuator::command_design {
@@ -165,9 +166,12 @@ void put_standard_section(TextSink& sink, const BuildFigures& build,
     }
     grid.put(sink);
     if (any_out_of_range(build)) {
-        sink.put(
-            "\n! the ideal value lies outside the series' range of 1 to 10M: the value at its "
-            "nearer end is used");
+        // The footnote states the series' range in figures.
+        static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
+        put_formatted(sink,
+                      "\n%s the ideal value lies outside the series' range of 1 to 10M: the value "
+                      "at its nearer end is used",
+                      {OUT_OF_RANGE_MARK});
     }
     sink.put("\n\n");
     sink.put(

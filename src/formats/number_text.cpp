@@ -18,18 +18,9 @@ std::size_t shortest_text(double value, char* out) noexcept {
     // A whole number in plain notation: to_chars writes its exact digits, which from 2^53 on
     // can be more figures than the double holds (123456789012345683968). The shortest digits
     // padded with zeros are as long and read back the same (123456789012345680000).
-    char scientific[SHORTEST_TEXT_MAX];
-    const char* const scientific_end = std::to_chars(scientific, scientific + sizeof scientific,
-                                                     value, std::chars_format::scientific)
-                                           .ptr;
-    const char* const first = scientific + (*scientific == '-');
-    const std::string_view mantissa(
-        first, static_cast<std::size_t>(std::find(first, scientific_end, 'e') - first));
-    char* place = out + (*out == '-');
-    *place++ = mantissa[0];
-    if (mantissa.size() > 2) {  // d.ddd
-        place = std::copy(mantissa.begin() + 2, mantissa.end(), place);
-    }
+    const ShortestDigits shortest = shortest_digits(value);
+    const std::string_view digits = shortest.text();
+    char* const place = std::copy(digits.begin(), digits.end(), out + (*out == '-'));
     std::fill(place, end, '0');
     return length;
 }
@@ -37,6 +28,24 @@ std::size_t shortest_text(double value, char* out) noexcept {
 std::string shortest_text(double value) {
     char text[SHORTEST_TEXT_MAX];
     return std::string(text, shortest_text(value, text));
+}
+
+ShortestDigits shortest_digits(double value) noexcept {
+    // In scientific form to_chars writes the shortest digits as d.ddde<exponent>.
+    char text[SHORTEST_TEXT_MAX];
+    char* const end =
+        std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific)
+            .ptr;
+    char* const exponent_mark = std::find(text, end, 'e');
+    ShortestDigits shortest;
+    char* place = shortest.digits.data();
+    *place++ = text[0];
+    if (exponent_mark - text > 2) {  // behind "d."
+        place = std::copy(text + 2, exponent_mark, place);
+    }
+    shortest.count = static_cast<std::size_t>(place - shortest.digits.data());
+    std::from_chars(exponent_mark + 1 + (exponent_mark[1] == '+'), end, shortest.exponent);
+    return shortest;
 }
 
 bool append_number(std::string& out, const Cell& cell) {

@@ -1,8 +1,10 @@
 // Numbers in machine-readable output: the shortest text that reads back as the same double.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "formats/table.h"
 
@@ -21,6 +23,17 @@ std::size_t shortest_text(double value, char* out) noexcept;
 
 // The same as a string.
 std::string shortest_text(double value);
+
+// The fewest significant digits that read back as the magnitude of value (finite), without
+// sign or point, and the decimal exponent of the first: 1.5e3 is "15" and 3.
+struct ShortestDigits {
+    std::array<char, 17> digits{};  // a double needs at most 17
+    std::size_t count = 0;
+    int exponent = 0;
+
+    std::string_view text() const noexcept { return {digits.data(), count}; }
+};
+ShortestDigits shortest_digits(double value) noexcept;
 
 // Appends a cell that holds a number to out, a double as shortest_text writes it, a whole
 // number in plain digits, and returns true; leaves out as it is for any other cell.

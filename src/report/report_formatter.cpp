@@ -111,7 +111,7 @@ void append_converted(std::string& out, const Conversion& conversion, const Repo
 
 }  // namespace
 
-void put_formatted(TextSink& sink, std::string_view format, std::initializer_list<ReportArg> args) {
+std::string formatted_text(std::string_view format, std::initializer_list<ReportArg> args) {
     std::string text;
     text.reserve(format.size() + 16 * args.size());
     const ReportArg* arg = args.begin();
@@ -142,7 +142,11 @@ void put_formatted(TextSink& sink, std::string_view format, std::initializer_lis
             text += format[position++];
         }
     }
-    sink.put(text);
+    return text;
+}
+
+void put_formatted(TextSink& sink, std::string_view format, std::initializer_list<ReportArg> args) {
+    sink.put(formatted_text(format, args));
 }
 
 }  // namespace attenuator

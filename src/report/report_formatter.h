@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "platform/text_sink.h"
@@ -41,13 +42,16 @@ class ReportArg {
     Kind kind_;
 };
 
-// Expands format with args in order and puts the whole text into sink in one call. A
-// conversion is "%" with an optional flag ("-" left-aligns, "+" signs every number), a
-// field width, for f a precision, and f (a real), d (a count) or s (a text); it is right-
-// aligned in its width unless "-" is given, and a longer text is written whole. "%8.4f"
-// and "%2d" are the report conventions of format_fixed_8_4 and format_int_2; any other
-// precision is the exact decimal value rounded half to even. "%%" is a "%"; any other "%"
-// that does not start a conversion matching its argument is written as it stands.
+// The text of format with args expanded in order. A conversion is "%" with an optional
+// flag ("-" left-aligns, "+" signs every number), a field width, for f a precision, and f
+// (a real), d (a count) or s (a text); it is right-aligned in its width unless "-" is
+// given, and a longer text is written whole. "%8.4f" and "%2d" are the report conventions
+// of format_fixed_8_4 and format_int_2; any other precision is the exact decimal value
+// rounded half to even. "%%" is a "%"; any other "%" that does not start a conversion
+// matching its argument is written as it stands.
+std::string formatted_text(std::string_view format, std::initializer_list<ReportArg> args);
+
+// Puts the text formatted_text makes of format and args into sink in one call.
 void put_formatted(TextSink& sink, std::string_view format, std::initializer_list<ReportArg> args);
 
 }  // namespace attenuator

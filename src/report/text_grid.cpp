@@ -5,12 +5,6 @@
 namespace attenuator {
 namespace {
 
-class StringSink final : public TextSink {
-  public:
-    void put(std::string_view text) override { text_ += text; }
-    std::string text_;
-};
-
 // Characters on the screen: every byte but UTF-8's continuation bytes.
 std::size_t display_width(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -19,12 +13,6 @@ std::size_t display_width(std::string_view text) {
 }
 
 }  // namespace
-
-std::string formatted_text(std::string_view format, std::initializer_list<ReportArg> args) {
-    StringSink sink;
-    put_formatted(sink, format, args);
-    return sink.text_;
-}
 
 TextGrid::TextGrid(std::vector<Align> alignments) : alignments_(std::move(alignments)) {}
 

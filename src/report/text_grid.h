@@ -2,17 +2,12 @@
 // made with the one report formatter, each column as wide as its widest cell.
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "report/report_formatter.h"
 
 namespace attenuator {
-
-// The text put_formatted makes of format and args.
-std::string formatted_text(std::string_view format, std::initializer_list<ReportArg> args);
 
 class TextGrid {
   public:
