@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/ending_signals.h"
@@ -104,15 +105,16 @@ int open_pidfd(pid_t child) {
     return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
 }
 
-// The report of a stop of the child by a terminal signal, taken; 0 when there is none.
-int take_terminal_stop(pid_t child) {
+// Whether the child has stopped on a terminal signal; the report of its stop is taken, so
+// that each stop is told once.
+bool stopped_by_terminal_signal(pid_t child) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOHANG) != 0 ||
         info.si_pid != child || info.si_code != CLD_STOPPED) {
-        return 0;
+        return false;
     }
     const int stop = info.si_status;
-    return stop == SIGTSTP || stop == SIGTTIN || stop == SIGTTOU ? stop : 0;
+    return stop == SIGTSTP || stop == SIGTTIN || stop == SIGTTOU;
 }
 
 // Reaps the child and returns its wait status; 0 (a clean exit) when it was reaped
@@ -166,7 +168,6 @@ bool PrinterChannel::open() {
         return true;
     }
     job_.clear();
-    written_ = 0;
     output_line_.clear();
     spooler_message_.clear();
     const std::string lp = find_on_path("lp");
@@ -333,12 +334,13 @@ PrinterChannel::Outcome PrinterChannel::close() {
     bool write_failed = false;
     bool ended_at_limit = false;
     bool stopped = false;
+    std::size_t written = 0;
     for (;;) {
         // A hardcopy is a few kilobytes, far below a pipe's capacity: this is one write.
-        while (job_fd_ >= 0 && written_ < job_.size()) {
-            const ssize_t sent = ::write(job_fd_, job_.data() + written_, job_.size() - written_);
+        while (job_fd_ >= 0 && written < job_.size()) {
+            const ssize_t sent = ::write(job_fd_, job_.data() + written, job_.size() - written);
             if (sent > 0) {
-                written_ += static_cast<std::size_t>(sent);
+                written += static_cast<std::size_t>(sent);
             } else if (sent < 0 && errno == EINTR) {
                 continue;
             } else {
@@ -346,12 +348,12 @@ PrinterChannel::Outcome PrinterChannel::close() {
                 break;
             }
         }
-        if (job_fd_ >= 0 && (written_ == job_.size() || write_failed)) {
+        if (job_fd_ >= 0 && (written == job_.size() || write_failed)) {
             close_fd(job_fd_);  // lp's end of input
         }
         read_spooler_output();
         if (terminal_ >= 0) {
-            if (take_terminal_stop(child_) != 0) {
+            if (stopped_by_terminal_signal(child_)) {
                 stopped = true;
                 // The time stopped does not count against lp.
                 const Clock::duration left = deadline_ - Clock::now();
@@ -407,7 +409,7 @@ PrinterChannel::Outcome PrinterChannel::close() {
         outcome_ = Outcome::stopped;
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         outcome_ = Outcome::refused;
-    } else if (write_failed || written_ < job_.size() || unread > 0) {
+    } else if (write_failed || written < job_.size() || unread > 0) {
         outcome_ = Outcome::incomplete;
     } else {
         outcome_ = Outcome::printed;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -79,7 +78,6 @@ class PrinterChannel final : public TextSink {
     pid_t child_ = -1;
     std::chrono::steady_clock::time_point deadline_{};
     std::string job_;
-    std::size_t written_ = 0;
     std::string output_line_;
     std::string spooler_message_;
     sigset_t mask_before_{};

@@ -2,18 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "expected_texts.h"
 #include "stand_in_lp.h"

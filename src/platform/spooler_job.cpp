@@ -6,16 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/ending_signals.h"
 #include "platform/retried_calls.h"
 
 namespace attenuator::platform {
 namespace {
-
-// The job's own handlers, apart from the terminal's restoring ones: they must also be there
-// when standard input is no terminal and no other handler is. Every signal that ends the
-// program ends the job first, its faults too.
 
 // The running job, read by signal handlers. group is set last when a job starts and
 // cleared first when it is forgotten or ended.
@@ -183,6 +180,9 @@ void watch_job(const JobStart& job) noexcept {
     lent_settings = job.settings;
     lent = job.lent ? 1 : 0;
     group = job.group;
+    // The job's own handlers, apart from the terminal's restoring ones: they must also be there
+    // when standard input is no terminal and no other handler is. Every signal that ends the
+    // program ends the job first, its faults too.
     for (const int signal_number : TERMINATING_SIGNALS) {
         watch_signal(signal_number, on_ending_signal);
     }

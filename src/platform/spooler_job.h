@@ -13,7 +13,6 @@
 #include <termios.h>
 
 #include <chrono>
-#include <csignal>
 
 namespace attenuator::platform {
 

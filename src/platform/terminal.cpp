@@ -49,9 +49,6 @@ volatile sig_atomic_t resumed = 0;
 // disagreeing.
 sigset_t handled_signals;
 
-// The terminating signals restore the terminal before their default course; so do the
-// program's faults, left alone when someone else (a sanitizer) handles them at start.
-
 bool is_raw(sig_atomic_t which) noexcept {
     return which == MODE_RAW_FOR_LINES || which == MODE_RAW_FOR_KEYS;
 }
@@ -225,6 +222,8 @@ void terminal_init() noexcept {
     sigaddset(&handled_signals, SIGTSTP);
     sigaddset(&handled_signals, SIGCONT);
 
+    // The terminating signals restore the terminal before their default course; so do the
+    // program's faults, left alone when someone else (a sanitizer) handles them at start.
     for (const int signal_number : TERMINATING_SIGNALS) {
         if (!found_at_start(signal_number, SIG_IGN)) {
             install(signal_number, on_terminating_signal, SA_RESTART);

@@ -26,9 +26,6 @@ class TerminalLine {
     // erased what stood behind it.
     void moved(std::size_t column) noexcept;
 
-    // The line was taken off the screen: the cursor stands at its start, nothing on it.
-    void cleared() noexcept { moved(0); }
-
     std::size_t column() const noexcept { return column_; }
 
     // The furthest column that a CR took the cursor back from, to the start of the row it

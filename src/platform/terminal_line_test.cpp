@@ -49,7 +49,7 @@ TEST(TerminalLine, TellsWhetherTheLineShowsAnything) {
     line.note("\n");
     EXPECT_FALSE(line.holds_text());
     line.note("x");
-    line.cleared();
+    line.moved(0);  // the line taken off the screen
     EXPECT_FALSE(line.holds_text());
 }
 

@@ -7,8 +7,9 @@ namespace attenuator::standard {
 
 namespace {
 
-// The resistors soldered for one position. The string build's R1 is the sum of the string,
-// bought as the string resistors, so only the ladder's own R1 counts.
+// Visits the value of every part soldered for one channel, position by position. The string
+// build's R1 is the sum of the string, bought as the string resistors, so only the ladder's
+// own R1 counts.
 template <typename Visit>
 void each_resistor(const BuildFigures& build, Visit visit) {
     for (const PositionFigures& position : build.positions) {

@@ -10,6 +10,7 @@
 #include "standard/ladder_build.h"
 #include "standard/reference_designs.h"
 #include "standard/string_build.h"
+#include "textbook_divider.h"
 
 namespace attenuator::standard {
 namespace {
@@ -63,8 +64,10 @@ TEST(BuildFigures, ComputedFromTheChosenValues) {
                 r1 = p.r1->value;
             }
             EXPECT_EQ(p.real_r1, r1);
-            const double shunt = p.r2 ? parallel(p.r2->value, design.load) : design.load;
-            const double loss = -20.0 * std::log10(shunt / (r1 + shunt));
+            const std::optional<double> r2 =
+                p.r2 ? std::optional<double>(p.r2->value) : std::nullopt;
+            const double shunt = r2 ? parallel(*r2, design.load) : design.load;
+            const double loss = attenuator::testing::textbook_db(r1, r2, design.load);
             const double target = static_cast<double>(i) * design.step_db;
             EXPECT_NEAR(p.attenuation_db, loss, 1e-12);
             EXPECT_NEAR(p.attenuation_error_db, loss - target, 1e-12);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "standard/series.h"
+#include "textbook_divider.h"
 
 namespace attenuator::standard::testing {
 
@@ -41,10 +42,9 @@ inline double nearest_in(Series series, double ohms) {
     return best;
 }
 
-// The loss as the test works it out: -20 log10(p / (R1 + p)), p = R2 || RL or RL.
+// The loss as the test works it out: the textbook divider's, a -0 (no loss) made 0.
 inline double loss(double r1, std::optional<double> r2, double load) {
-    const double p = r2 ? (*r2 * load) / (*r2 + load) : load;
-    return -20.0 * std::log10(p / (r1 + p)) + 0.0;
+    return attenuator::testing::textbook_db(r1, r2, load) + 0.0;
 }
 
 }  // namespace attenuator::standard::testing

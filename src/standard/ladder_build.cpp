@@ -15,13 +15,13 @@ BuildFigures ladder_build(const IdealDesign& design, Series series, bool pairs) 
     std::vector<Resistor> r2_candidates;
     for (std::size_t i = 0; i < design.positions.size(); ++i) {
         const IdealPosition& ideal = design.positions[i];
-        const std::optional<double> shunt = ideal_shunt(ideal);
         PositionChoice choice;
         if (i == 0) {
             choice.r2 = first_shunt(ideal, series, pairs);
             choices.push_back(choice);
             continue;
         }
+        const std::optional<double> shunt = ideal_shunt(ideal);
         const double target = target_db(design, i + 1);
         r1_candidates.clear();
         append_candidates(series, ideal.r1, pairs, r1_candidates);

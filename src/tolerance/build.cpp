@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "tolerance/monte_carlo.h"  // the analysis' limits, MAX_TOLERANCE_PERCENT among them
-
 namespace attenuator::tolerance {
 
 namespace {

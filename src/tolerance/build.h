@@ -71,7 +71,10 @@ struct Build {
 // twice and no position's R2 is also in its R1.
 void check_build(const Build& build);
 
-// Throws std::invalid_argument unless 0 < percent <= 20.
+// The widest band check_tolerance takes, in percent: a whole number, as its message writes it.
+inline constexpr double MAX_TOLERANCE_PERCENT = 20.0;
+
+// Throws std::invalid_argument unless 0 < percent <= MAX_TOLERANCE_PERCENT.
 void check_tolerance(double percent);
 
 }  // namespace attenuator::tolerance

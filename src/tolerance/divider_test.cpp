@@ -5,14 +5,14 @@
 #include <cmath>
 #include <optional>
 
+#include "textbook_divider.h"
 #include "tolerance/build.h"
-#include "tolerance/textbook_divider.h"
 
 namespace attenuator::tolerance {
 namespace {
 
-using testing::textbook_db;
-using testing::textbook_input;
+using attenuator::testing::textbook_db;
+using attenuator::testing::textbook_input;
 
 TEST(Divider, AgreesWithTheTextbookFormula) {
     struct Case {

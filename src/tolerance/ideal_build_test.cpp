@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "textbook_divider.h"
 #include "tolerance/reference_positions.h"
-#include "tolerance/textbook_divider.h"
 
 namespace attenuator::tolerance {
 namespace {
 
-using testing::textbook_db;
-using testing::textbook_input;
+using attenuator::testing::textbook_db;
+using attenuator::testing::textbook_input;
 
 TEST(IdealPositions, EqualStepsAtAConstantSourceLoad) {
     struct Case {

@@ -22,8 +22,6 @@ struct MonteCarloOptions {
 };
 
 inline constexpr std::uint64_t MAX_TRIALS = 10'000'000;
-// The widest band check_tolerance takes, in percent: a whole number, as its message writes it.
-inline constexpr double MAX_TOLERANCE_PERCENT = 20.0;
 
 // Shares of samples beyond each bound, per mille (see tail_select.h for the rank rule): 5 at
 // each end of a 99 % interval, 10 above the 99th percentile.

@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "test_seed.h"
 #include "tolerance/random.h"
 
 namespace attenuator::tolerance {
 namespace {
-
-constexpr std::uint64_t SEED = 1;
 
 TEST(TailRank, FloorOfTheTailShareAndOne) {
     struct Case {
@@ -73,7 +71,7 @@ std::vector<double> samples(std::size_t count, Layout layout, std::uint64_t seed
 }
 
 TEST(TailSelector, AgreesWithASortOnEveryLayout) {
-    std::cout << "seed " << SEED << '\n';
+    const std::uint64_t seed = attenuator::testing::test_seed("TailSelector layouts", 1);
     const std::size_t counts[] = {1, 2, 7, 1000, pilot_minimum() - 1, pilot_minimum(), 200000};
     const Layout layouts[] = {Layout::shuffled,   Layout::ascending, Layout::descending,
                               Layout::few_levels, Layout::constant,  Layout::pilot_low,
@@ -81,7 +79,7 @@ TEST(TailSelector, AgreesWithASortOnEveryLayout) {
     TailSelector selector;
     for (const std::size_t count : counts) {
         for (const Layout layout : layouts) {
-            const std::vector<double> original = samples(count, layout, SEED);
+            const std::vector<double> original = samples(count, layout, seed);
             std::vector<double> sorted = original;
             std::sort(sorted.begin(), sorted.end());
             const std::size_t beyond_pilot = std::min(count, 2 * (count / pilot_stride(count)) + 1);

@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tolerance/textbook_divider.h"
+#include "textbook_divider.h"
 
 namespace attenuator::tolerance {
 namespace {
 
-using testing::textbook_db;
-using testing::textbook_input;
+using attenuator::testing::textbook_db;
+using attenuator::testing::textbook_input;
 
 // A position's corners by hand: R1 and R2 with all parts low and with all parts high.
 struct Corners {

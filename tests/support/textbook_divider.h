@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-namespace attenuator::tolerance::testing {
+namespace attenuator::testing {
 
 inline double textbook_db(double r1, std::optional<double> r2, double rl) {
     const double shunt = r2 ? *r2 * rl / (*r2 + rl) : rl;
@@ -16,4 +16,4 @@ inline double textbook_input(double r1, std::optional<double> r2, double rl) {
     return r1 + (r2 ? *r2 * rl / (*r2 + rl) : rl);
 }
 
-}  // namespace attenuator::tolerance::testing
+}  // namespace attenuator::testing
