@@ -3,25 +3,30 @@
 
 install(TARGETS attenuator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Debian wants manual pages gzip-compressed; -n leaves out the name and time stamp so the
-# same page always gives the same bytes. Without gzip the page is installed as written,
-# which man reads just as well.
-set(ATTENUATOR_MANUAL_SOURCE ${PROJECT_SOURCE_DIR}/doc/attenuator.1)
+# Debian wants manual pages and changelogs gzip-compressed; -n leaves out the name and time
+# stamp so the same text always gives the same bytes. Without gzip a file is installed as
+# written, which man and a reader of the changelog take just as well.
 find_program(ATTENUATOR_GZIP gzip)
-if(ATTENUATOR_GZIP)
-    set(ATTENUATOR_MANUAL_PAGE ${PROJECT_BINARY_DIR}/doc/attenuator.1.gz)
+function(attenuator_install_compressed target source destination)
+    if(NOT ATTENUATOR_GZIP)
+        install(FILES ${source} DESTINATION ${destination})
+        return()
+    endif()
+    get_filename_component(name ${source} NAME)
+    set(copy ${PROJECT_BINARY_DIR}/doc/${name})
     add_custom_command(
-        OUTPUT ${ATTENUATOR_MANUAL_PAGE}
-        COMMAND ${CMAKE_COMMAND} -E copy ${ATTENUATOR_MANUAL_SOURCE} ${PROJECT_BINARY_DIR}/doc/attenuator.1
-        COMMAND ${ATTENUATOR_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/doc/attenuator.1
-        DEPENDS ${ATTENUATOR_MANUAL_SOURCE}
-        COMMENT "Compressing the manual page"
+        OUTPUT ${copy}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+        COMMAND ${ATTENUATOR_GZIP} -9 -n -f ${copy}
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}"
         VERBATIM)
-    add_custom_target(attenuator_manual ALL DEPENDS ${ATTENUATOR_MANUAL_PAGE})
-else()
-    set(ATTENUATOR_MANUAL_PAGE ${ATTENUATOR_MANUAL_SOURCE})
-endif()
-install(FILES ${ATTENUATOR_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    add_custom_target(${target} ALL DEPENDS ${copy}.gz)
+    install(FILES ${copy}.gz DESTINATION ${destination})
+endfunction()
+
+attenuator_install_compressed(attenuator_manual ${PROJECT_SOURCE_DIR}/doc/attenuator.1
+                              ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Completion of the options and format names for bash, where bash-completion looks for it.
 install(FILES ${PROJECT_SOURCE_DIR}/completion/attenuator
@@ -30,25 +35,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/attenuator
 # The licence in Debian's machine-readable copyright format, and the changelog, compressed as
 # Debian ships it, where Debian looks for both: share/doc/attenuator.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-set(ATTENUATOR_CHANGELOG ${PROJECT_BINARY_DIR}/doc/changelog.gz)
-if(ATTENUATOR_GZIP)
-    add_custom_command(
-        OUTPUT ${ATTENUATOR_CHANGELOG}
-        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/doc/changelog
-        COMMAND ${ATTENUATOR_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/doc/changelog
-        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
-        COMMENT "Compressing the changelog"
-        VERBATIM)
-    add_custom_target(attenuator_changelog ALL DEPENDS ${ATTENUATOR_CHANGELOG})
-else()
-    set(ATTENUATOR_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
-endif()
-install(FILES ${ATTENUATOR_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+attenuator_install_compressed(attenuator_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog
+                              ${CMAKE_INSTALL_DOCDIR})
 # The one lintian tag the statically linked program draws, explained in the file. A
 # dynamically linked program draws none, so the override goes with the static link only.
 if(ATTENUATOR_STATIC AND NOT ATTENUATOR_SANITIZE)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME attenuator)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME attenuator)
 endif()
 
 # Who answers for the package. Packagers set their own, e.g.

@@ -15,6 +15,7 @@
 #include "entry/parameter_ranges.h"
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
+#include "fuzz_input.h"
 #include "ladder/attenuator_design.h"
 
 namespace {
@@ -34,14 +35,7 @@ constexpr double RESISTANCE_BOUND_OHM = attenuator::RESISTANCE_BOUND * attenuato
     std::fprintf(stderr, "read_command_line:");
     for (const std::string& argument : arguments) {
         std::fprintf(stderr, " [");
-        for (const char c : argument) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-                std::fputc(c, stderr);
-            } else {
-                std::fprintf(stderr, "\\x%02x", byte);
-            }
-        }
+        attenuator::fuzz::print_escaped(stderr, argument);
         std::fprintf(stderr, "]");
     }
     std::fprintf(stderr, ": %s\n", what);

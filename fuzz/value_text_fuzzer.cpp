@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "cli/value_text.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -92,14 +93,7 @@ std::string canonical(const std::string& text) {
 [[noreturn]] void fail(const char* reader, const std::string& text, const char* what,
                        double produced, double expected) {
     std::fprintf(stderr, "%s(\"", reader);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-            std::fputc(c, stderr);
-        } else {
-            std::fprintf(stderr, "\\x%02x", byte);
-        }
-    }
+    attenuator::fuzz::print_escaped(stderr, text);
     std::fprintf(stderr, "\"): %s, gave %a, expected %a\n", what, produced, expected);
     std::abort();
 }

@@ -23,7 +23,7 @@ namespace attenuator::platform {
 namespace {
 
 using attenuator::testing::eventually;
-using attenuator::testing::has_ended;
+using attenuator::testing::lp_and_child_ended;
 using attenuator::testing::LpBehaviour;
 using attenuator::testing::ScopedPath;
 using attenuator::testing::StandInLp;
@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 constexpr PrintLimits LONG_LIMITS{60s, 100ms};
 
 // Starts a job with a stand-in lp that never ends and has a sleep of its own, waits until
-// both run, then ends the program as end_program does; never returns.
+// both run, then calls end, the way out under test; never returns.
 [[noreturn]] void end_while_printing(const StandInLp& lp, const std::function<void()>& end) {
     PrinterChannel channel(LONG_LIMITS, -1);
     if (!channel.open()) {
@@ -53,7 +53,7 @@ void expect_job_ended(const StandInLp& lp) {
     const pid_t sleeper = lp.child();
     ASSERT_GT(lp_pid, 0) << "lp never started";
     ASSERT_GT(sleeper, 0) << "lp's sleep never started";
-    const bool ended = eventually([&] { return has_ended(lp_pid) && has_ended(sleeper); });
+    const bool ended = lp_and_child_ended(lp_pid, sleeper);
     EXPECT_TRUE(ended) << "lp " << lp_pid << " or its sleep " << sleeper << " still runs";
 }
 

@@ -135,12 +135,6 @@ int run_cases(const char* what, const RunOptions& options, const CaseCheck& chec
     return EXIT_STATUS_AGREED;
 }
 
-std::string hex_float(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
-
 std::string quoted_bytes(const std::string& text) {
     std::string quoted = "\"";
     for (const char c : text) {

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "number_checks.h"
+
 namespace attenuator::differential {
 
 inline constexpr int EXIT_STATUS_AGREED = 0;
@@ -37,7 +39,7 @@ using CaseCheck = std::function<std::optional<std::string>(std::mt19937_64& rng)
 int run_cases(const char* what, const RunOptions& options, const CaseCheck& check);
 
 // The double as a C hex float ("%a"), exact and unambiguous for a report.
-std::string hex_float(double value);
+using testing::hex_float;
 
 // The text in C string quotes, every byte outside printable ASCII (and the backslash and
 // quote) as a three-digit octal escape, so that a failing input can be typed back.

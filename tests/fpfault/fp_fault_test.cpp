@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@ using testing::EXIT_FP_FAULT;
 using testing::ProgramResult;
 using testing::PtyOptions;
 using testing::PtySession;
+using testing::read_file;
 
 const std::string MESSAGE = "Floating point error: Singularity (or div by zero).";
 const std::string HEADING = std::string(testing::COLUMN_HEADING) + "\n";
@@ -55,13 +54,6 @@ std::string lines(const std::vector<std::string>& answers) {
         input += answer + "\n";
     }
     return input;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 PtyOptions program(unsigned short columns = 100, std::optional<std::string> stdout_path = {}) {

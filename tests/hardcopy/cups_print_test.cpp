@@ -38,13 +38,6 @@ using std::chrono::seconds;
 constexpr seconds SCHEDULER_START_LIMIT{30};
 constexpr seconds JOB_LIMIT{60};
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;

@@ -172,7 +172,7 @@ TEST_P(HardcopyProgramEndingSignal, EndsLpAndWhatItStartedWithTheProgram) {
     const pid_t lp_pid = lp.pid();
     const pid_t sleeper = lp.child();
     ASSERT_GT(sleeper, 0);
-    const bool ended = eventually([&] { return has_ended(lp_pid) && has_ended(sleeper); });
+    const bool ended = lp_and_child_ended(lp_pid, sleeper);
     EXPECT_TRUE(ended) << "lp " << lp_pid << " or its sleep " << sleeper << " outlived the program";
 }
 

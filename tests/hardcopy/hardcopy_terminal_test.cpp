@@ -51,9 +51,7 @@ constexpr std::string_view COMPLAINT = "lp: Error - No default destination.";
 ::testing::AssertionResult job_ended(const StandInLp& lp) {
     const pid_t lp_pid = lp.pid();
     const pid_t sleeper = lp.child();
-    const bool ended = eventually(
-        [&] { return (lp_pid <= 0 || has_ended(lp_pid)) && (sleeper <= 0 || has_ended(sleeper)); });
-    if (ended) {
+    if (lp_and_child_ended(lp_pid, sleeper)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
@@ -205,8 +203,7 @@ class HardcopyTerminalEnding : public ::testing::TestWithParam<Ending> {};
 TEST_P(HardcopyTerminalEnding, EndsLpAndWhatItStartedAndRestoresTheTerminal) {
     const StandInLp lp(
         std::string_view("sleep 3600 &\n"
-                         "echo $! > \"$D/child.new\"\n"
-                         "mv \"$D/child.new\" \"$D/child\"\n"
+                         "echo $! > \"$D/child\"\n"
                          "printf 'Password for lp? ' > /dev/tty\n"
                          "stty -echo < /dev/tty\n"
                          "IFS= read -r answer < /dev/tty\n"));

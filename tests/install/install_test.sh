@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary folder and checks what a user gets there: only
-# the program, its manual page, its copyright and changelog, its bash completion; the program runs a scripted design exactly as the built
-# one does; the page is the one written, where man looks for it.
+# the program, its manual page, its copyright and changelog, its bash completion and, when
+# linked statically, its lintian override; the program runs a scripted design exactly as
+# the built one does; the page is the one written, where man looks for it.
 # Usage: install_test.sh prefix|destdir CMAKE BUILD_DIR BUILT_PROGRAM BINDIR MANDIR PAGE
-# (BINDIR and MANDIR relative to the prefix, as GNUInstallDirs gives them).
+# OVERRIDE (BINDIR and MANDIR relative to the prefix, as GNUInstallDirs gives them;
+# OVERRIDE yes when the lintian override must be installed, no when it must not).
 set -euo pipefail
 
-layout=$1 cmake=$2 build=$3 built=$4 bindir=$5 mandir=$6 page=$7
+layout=$1 cmake=$2 build=$3 built=$4 bindir=$5 mandir=$6 page=$7 with_override=$8
 
 fail() {
     echo "FAIL ($layout): $*" >&2
@@ -47,12 +49,13 @@ changelog=$docdir/changelog.gz
 completion=$root/share/bash-completion/completions/attenuator
 expected=("$program" "$installed_page" "$docdir/copyright" "$changelog" "$completion")
 # The statically linked program brings the explanation of the one lintian tag it draws.
-override=$root/share/lintian/overrides/attenuator
-[ -e "$override" ] && expected+=("$override")
+if [ "$with_override" = yes ]; then
+    expected+=("$root/share/lintian/overrides/attenuator")
+fi
 
 # Exactly these files, nothing from the test or benchmark folders.
 diff <(printf '%s\n' "${expected[@]}" | sort) <(find "$top" -type f | sort) ||
-    fail "the installed files are not exactly the program, its manual page, copyright and changelog"
+    fail "the installed files are not exactly the program, its manual page, copyright, changelog and bash completion, with the lintian override exactly when linked statically (here: $with_override)"
 grep -q '^License: Expat$' "$docdir/copyright" || fail "the copyright file names no Expat (MIT) licence"
 
 # The completion offers the options and, after --format, the format names.

@@ -52,12 +52,17 @@ case $check in
             "$program" "$option" >"$work/option.out" || fail "$option ends with status $?"
             [ -s "$work/option.out" ] || fail "$option prints nothing"
         done
-        # ... and every option the program's usage line names is in the page.
-        # The whole text first: head alone would close the pipe while the program writes.
+        # ... and every option the program's usage names, up to its first empty line, is
+        # in the page: there, or among the design options (which need each other, so are
+        # not run alone). The whole text first: a filter that stops early would close the
+        # pipe while the program writes.
+        designs=$(section 'DESIGNS FROM THE COMMAND LINE' | { grep -o '^-[-a-z]*' || true; })
+        [ -n "$designs" ] || fail "no design options found in the page"
         help=$("$program" --help)
-        usage=$(head -n 1 <<<"$help")
+        usage=$(sed '/^$/,$d' <<<"$help")
         while read -r option; do
-            grep -Fxq -- "$option" <<<"$options" || fail "the page does not describe $option"
+            grep -Fxq -- "$option" <<<"$options"$'\n'"$designs" ||
+                fail "the page does not describe $option"
         done < <(grep -o -- '-[-a-z]*' <<<"$usage")
 
         # The page lists exactly the exit statuses the program defines.

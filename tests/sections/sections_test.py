@@ -746,7 +746,7 @@ class ReportSections(unittest.TestCase):
         self.assertEqual(rows[1]["r1_chosen_ohm"], "1")
         self.assertEqual(rows[1]["out_of_range"], "r1")
         self.assertEqual(rows[0]["out_of_range"], "")
-        flagged = json_document(self, *args, "--format", "json")["positions"]
+        flagged = json_document(self, *args)["positions"]
         self.assertEqual([p["out_of_range"] for p in flagged],
                          [None, "r1"] + [row["out_of_range"] or None for row in rows[2:]])
 

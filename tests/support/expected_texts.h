@@ -86,6 +86,10 @@ inline std::string concatenated(std::initializer_list<std::string_view> pieces) 
     return text;
 }
 
+// The banner as the program writes it, blank lines around it included, before the first
+// prompt.
+inline const std::string BANNER = concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n"});
+
 // The lines with a line feed between each two and none after the last, as the program
 // writes a block of lines to a pipe.
 template <typename Lines>

@@ -16,7 +16,7 @@ inline std::string hex_float(double value) {
 
 // The significant digits of a number text: from the first digit that is not 0 to the last,
 // an exponent (e, E) or a multiplier (k, M) and what follows it aside ("100" has one,
-// "0.0250" two, "4k70" two, "0" one).
+// "0.0250" two, "4.70k" two, "0" one).
 inline int significant_digits(const std::string& text) {
     std::string digits;
     for (const char c : text) {

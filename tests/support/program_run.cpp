@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "child_command.h"
@@ -214,6 +216,13 @@ ProgramResult run_program(std::vector<std::string> argv, std::string input) {
     run.argv = std::move(argv);
     run.input = std::move(input);
     return run_program(run);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
 }
 
 }  // namespace attenuator::testing

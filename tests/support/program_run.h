@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,5 +63,8 @@ struct ProgramResult {
 ProgramResult run_program(const ProgramRun& run);
 // The same for the common case: argv and standard input, everything else as by default.
 ProgramResult run_program(std::vector<std::string> argv, std::string input = {});
+
+// The bytes of a file a program wrote, empty while it does not exist.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace attenuator::testing

@@ -268,6 +268,12 @@ bool has_ended(pid_t pid) {
     return process_state(pid) == 'Z';
 }
 
+bool lp_and_child_ended(pid_t lp_pid, pid_t child_pid) {
+    return eventually([&] {
+        return (lp_pid <= 0 || has_ended(lp_pid)) && (child_pid <= 0 || has_ended(child_pid));
+    });
+}
+
 bool has_no_children() {
     return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
 }

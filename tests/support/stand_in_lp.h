@@ -110,6 +110,9 @@ bool eventually(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
 // Whether the process no longer runs: gone, or a zombie that only its parent can reap.
 bool has_ended(pid_t pid);
+// Waits, as eventually does, until lp and the sleep it started (StandInLp::pid and child)
+// have ended; a pid not recorded (-1) is not waited for.
+bool lp_and_child_ended(pid_t lp_pid, pid_t child_pid);
 
 // The number of descriptors this process has open.
 int open_descriptor_count();

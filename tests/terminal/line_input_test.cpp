@@ -3,16 +3,12 @@
 // the terminal's editing keys, the line shown again after a suspension, input that is
 // non-blocking or fails, closed standard descriptors, the line ended at exit, and an
 // argument shown harmlessly.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,13 +69,6 @@ PtyOptions options_for(const Layout& layout, const TemporaryPath& file) {
 
 class TerminalRefusedAnswer : public ::testing::TestWithParam<Layout> {};
 
-std::string read_file(const TemporaryPath& path) {
-    std::ifstream file(path.string(), std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 // A longer answer refused (wrapped over two rows in a narrow window), then a short one,
 // then one that is accepted: the line being typed shows nothing of the earlier answers,
 // and with the prompts on the terminal the screen is the one a user who typed only the
@@ -91,7 +80,7 @@ TEST_P(TerminalRefusedAnswer, LeavesNothingOfItselfBehind) {
     const bool prompts_shown = layout.output != Output::file;
     std::vector<std::string> accepted;
     // With the prompts in a file, the program waits once the file holds the next prompt.
-    std::string file_so_far = concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n"});
+    std::string file_so_far = BANNER;
 
     // The screen with typing behind the next prompt; with the prompts in a file, the
     // echoes alone on the first row.
@@ -106,8 +95,9 @@ TEST_P(TerminalRefusedAnswer, LeavesNothingOfItselfBehind) {
             }
         } else {
             file_so_far += ENTRY_PROMPTS[entry];
-            if (!session.wait_for([&] { return read_file(file) == file_so_far; })) {
-                return ::testing::AssertionFailure() << "the file holds:\n" << read_file(file);
+            if (!session.wait_for([&] { return read_file(file.string()) == file_so_far; })) {
+                return ::testing::AssertionFailure() << "the file holds:\n"
+                                                     << read_file(file.string());
             }
         }
         return session.wait_for_key_read() ? ::testing::AssertionSuccess()
@@ -139,7 +129,7 @@ TEST_P(TerminalRefusedAnswer, LeavesNothingOfItselfBehind) {
         EXPECT_TRUE(transcript_has_line(session, "Attenuation per step =         3.0000 dB"))
             << session.screen_text();
     } else {
-        EXPECT_NE(read_file(file).find(EXAMPLE_STEP_LINE), std::string::npos);
+        EXPECT_NE(read_file(file.string()).find(EXAMPLE_STEP_LINE), std::string::npos);
     }
 }
 

@@ -2,7 +2,6 @@
 // dialogue's between two reads, the settings found after every way the program ends and
 // while it is stopped, and raw input taken again after a stop.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +29,6 @@ const std::vector<std::string> FIVE_STEP_SCREEN = [] {
     rows.push_back(on_screen(HARDCOPY_QUESTION));
     return rows;
 }();
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 TEST(TerminalDialogue, FiveStepExampleShowsAnswersAndReportRowByRow) {
     PtySession session(attenuator_options());
@@ -393,10 +384,9 @@ INSTANTIATE_TEST_SUITE_P(TerminationSignals, TerminalSignal,
 // The bytes the 5-step dialogue writes to standard output when that is not the terminal:
 // the prompts with their line breaks and the report, answers and key echoes excluded.
 std::string five_step_transcript() {
-    return concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n", SOURCE_PROMPT, "\n\n",
-                         WIPER_PROMPT, "\n\n", STEP_PROMPT, "\n\n", COUNT_PROMPT, "\f\n\n",
-                         joined_lines(FIVE_STEP_REPORT_LINES), "\n\n", HARDCOPY_QUESTION, "\n",
-                         ANOTHER_RUN_QUESTION});
+    return concatenated({BANNER, SOURCE_PROMPT, "\n\n", WIPER_PROMPT, "\n\n", STEP_PROMPT, "\n\n",
+                         COUNT_PROMPT, "\f\n\n", joined_lines(FIVE_STEP_REPORT_LINES), "\n\n",
+                         HARDCOPY_QUESTION, "\n", ANOTHER_RUN_QUESTION});
 }
 
 TEST(TerminalRedirectedOutput, KeysEchoOnTheTerminalWhileTheFileGetsPromptsAndReport) {

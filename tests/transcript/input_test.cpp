@@ -10,8 +10,6 @@
 namespace attenuator::testing {
 namespace {
 
-const std::string BANNER = concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n"});
-
 // The program run by sh with a redirection of its own, as "$0".
 ProgramResult run_redirected(const std::string& redirection) {
     return run_program({"/bin/sh", "-c", "exec \"$0\" " + redirection, ATTENUATOR_BINARY});

@@ -17,7 +17,7 @@ using testing::ProgramResult;
 using testing::run_program;
 
 using testing::ANOTHER_RUN_QUESTION;
-using testing::BANNER_CREDIT;
+using testing::BANNER;
 using testing::BANNER_TITLE;
 using testing::COLUMN_HEADING;
 using testing::concatenated;
@@ -29,7 +29,6 @@ using testing::SOURCE_PROMPT;
 using testing::STEP_PROMPT;
 using testing::WIPER_PROMPT;
 
-const std::string BANNER = concatenated({"\n", BANNER_TITLE, "\n", BANNER_CREDIT, "\n\n"});
 const std::string Q1 = concatenated({"\n\n", HARDCOPY_QUESTION});
 const std::string Q2 = concatenated({"\n", ANOTHER_RUN_QUESTION});
 

@@ -145,7 +145,8 @@ if [ "${CI:-}" = true ]; then
     fi
     dpkg -r attenuator
     installed=false
-    for file in /usr/bin/attenuator /usr/share/man/man1/attenuator.1.gz; do
+    for file in /usr/bin/attenuator /usr/share/man/man1/attenuator.1.gz \
+        /usr/share/bash-completion/completions/attenuator; do
         [ ! -e "$file" ] || fail "dpkg -r left $file behind"
     done
     [[ $(dpkg-query -W -f='${Status}' attenuator 2>/dev/null) != *' ok installed' ]] ||
