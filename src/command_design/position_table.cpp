@@ -32,6 +32,7 @@ IdealDesign compute_ideal_design(const DesignParameters& parameters) {
         position.r1_ohm = record.r1[n] * OHMS_PER_KOHM;
         position.r2_ohm = record.r2[n] * OHMS_PER_KOHM;
         position.d_r1_ohm = r1_difference(record, n) * OHMS_PER_KOHM;
+        position.string_ohm = string_resistor(record, n) * OHMS_PER_KOHM;
         position.input_ohm = input_resistance(record, n) * OHMS_PER_KOHM;
         position.output_ohm = loaded_output_resistance(record, n) * OHMS_PER_KOHM;
         ideal.positions.push_back(position);

@@ -26,8 +26,11 @@ struct Position {
     double r1_ohm = 0.0;
     std::optional<double> r2_ohm;    // none at position 1 when the load is not above the source
     std::optional<double> d_r1_ohm;  // R1 less the previous position's R1; none at position 1
-    double input_ohm = 0.0;          // R1 + R2 || load, the load alone without R2
-    double output_ohm = 0.0;         // R1 || R2 || load
+    // The string build's resistor between the contacts of positions n - 1 and n, d-R1 in exact
+    // terms (see string_resistor); none at position 1.
+    std::optional<double> string_ohm;
+    double input_ohm = 0.0;   // R1 + R2 || load, the load alone without R2
+    double output_ohm = 0.0;  // R1 || R2 || load
 };
 
 // The largest and smallest output resistance over positions 2 ... steps, as the report

@@ -112,7 +112,8 @@ standard::BuildFigures choose_standard_values(const cli::DesignRequest& request,
     design.load = request.load_ohm;
     design.step_db = request.db_per_step;
     for (const Position& position : ideal.positions) {
-        design.positions.push_back({position.r1_ohm, position.r2_ohm});
+        design.positions.push_back(
+            {position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
     }
     if (request.build == cli::Build::string) {
         return standard::string_build(design, *request.series, request.combine);

@@ -55,7 +55,7 @@ tolerance::Build chosen_build(const standard::BuildFigures& chosen, double load)
 tolerance::Build ideal_build(const IdealDesign& ideal, cli::Build kind, double load) {
     std::vector<tolerance::IdealPosition> positions;
     for (const Position& position : ideal.positions) {
-        positions.push_back({position.r1_ohm, position.r2_ohm});
+        positions.push_back({position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
     }
     return kind == cli::Build::string ? tolerance::string_build(load, positions)
                                       : tolerance::ladder_build(load, positions);

@@ -23,6 +23,9 @@ AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_d
     record.step_db = step_db;
     record.step_count = step_count;
     reset_output_extremes(record);
+    if (record.source_load > record.r_out_min) {
+        record.r_out_min = record.source_load;
+    }
     return record;
 }
 
@@ -30,6 +33,12 @@ double step_divider_value(const AttenuatorDesign& record, std::int16_t n) {
     const double x = -((static_cast<double>(n - 1) * record.step_db) / 20.0);
     const double q = std::pow(10.0, x);
     return record.source_load * q;
+}
+
+double string_resistor(const AttenuatorDesign& record, std::int16_t n) {
+    const double nepers_per_db = std::log(10.0) / 20.0;
+    const double before = std::pow(10.0, -((static_cast<double>(n - 2) * record.step_db) / 20.0));
+    return record.source_load * before * -std::expm1(-record.step_db * nepers_per_db);
 }
 
 void compute_step(AttenuatorDesign& record, std::int16_t n) {

@@ -35,7 +35,9 @@ extern AttenuatorDesign design;
 void reset_output_extremes(AttenuatorDesign& record);
 
 // A run's record from loads in ohms, as the command line gives them: the loads in kOhm, the
-// tables zero and the extremes reset.
+// tables zero and the extremes reset. The command line takes sources above RESISTANCE_BOUND,
+// so the search for the smallest output resistance starts from the source load when that is
+// larger: every output resistance R1 || R2 lies below R1, which lies below the source load.
 AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_db,
                                std::int16_t step_count);
 
@@ -47,6 +49,13 @@ void compute_step(AttenuatorDesign& record, std::int16_t n);
 // The source load times 10^(-(n - 1) x step_db / 20), as compute_step computes it for step
 // n: the step's divider value, which the wiper load must exceed for R2 to be positive.
 double step_divider_value(const AttenuatorDesign& record, std::int16_t n);
+
+// The resistor a string build solders between the contacts of steps n - 1 and n (2 <= n),
+// r1[n] - r1[n - 1] in exact terms: source load x 10^(-(n - 2) x step_db / 20) x
+// (1 - 10^(-step_db / 20)), the last factor through expm1. It stays positive where the
+// difference of the two rounded R1 values does not: where R1 has rounded to the source load
+// (hundreds of dB down) or the step is so small that 10^(-step_db / 20) rounds to 1.
+double string_resistor(const AttenuatorDesign& record, std::int16_t n);
 
 // Searches r1 || r2 over steps 2 ... step_count (strict comparisons, starting from the
 // reset values of reset_output_extremes) and leaves r_out_max and r_out_min in parallel with the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,51 @@ TEST(Ladder, RecordFromOhmsIsTheEnteredRecordInKiloOhms) {
         EXPECT_EQ(record.r1[n], 0.0);
         EXPECT_EQ(record.r2[n], 0.0);
     }
+}
+
+// Sources from the command line reach 10 MOhm, above the bound the search for the smallest
+// output resistance starts from in the dialogue; the smallest is then still found.
+TEST(Ladder, SmallestOutputResistanceOfASourceAboveTheBound) {
+    for (const double source_ohm : {999.0e3, 1.0e6, 4.7e6, 10.0e6}) {
+        AttenuatorDesign record = ladder_record(source_ohm, 10.0e6, 3.0, 4);
+        for (std::int16_t n = 2; n <= record.step_count; ++n) {
+            compute_step(record, n);
+        }
+        compute_output_extremes(record);
+        double smallest = parallel(record.r1[2], record.r2[2]);
+        for (std::int16_t n = 3; n <= record.step_count; ++n) {
+            smallest = std::min(smallest, parallel(record.r1[n], record.r2[n]));
+        }
+        EXPECT_EQ(record.r_out_min, parallel(smallest, record.wiper_load)) << source_ohm;
+    }
+}
+
+// The string resistor is the difference of two R1 values where that difference is exact
+// enough, and stays positive where the rounded R1 values no longer differ.
+TEST(Ladder, StringResistorIsTheDifferenceOfTheR1Values) {
+    struct Case {
+        double source_ohm, step_db;
+        std::int16_t steps;
+    };
+    for (const Case c : {Case{10.0e3, 3.0, 5}, Case{600.0, 0.5, 64}, Case{10.0e6, 19.99, 8}}) {
+        AttenuatorDesign record = ladder_record(c.source_ohm, 10.0e6, c.step_db, c.steps);
+        for (std::int16_t n = 2; n <= c.steps; ++n) {
+            compute_step(record, n);
+            EXPECT_NEAR(string_resistor(record, n), r1_difference(record, n),
+                        1e-12 * record.source_load)
+                << c.source_ohm << " ohm, " << c.step_db << " dB, step " << n;
+        }
+    }
+    // 6 dB x 63 steps is 378 dB: R1 rounds to the source load from step 55 on; and a step of
+    // 1e-16 dB leaves 10^(-D/20) at 1.
+    AttenuatorDesign deep = ladder_record(10.0e3, 100.0e3, 6.0, 64);
+    for (std::int16_t n = 2; n <= 64; ++n) {
+        const double expected =
+            10.0 * std::pow(10.0, -(n - 2) * 6.0 / 20.0) * (1.0 - 0.5011872336272722);
+        EXPECT_NEAR(string_resistor(deep, n), expected, 1e-14 * expected) << "step " << n;
+    }
+    const AttenuatorDesign tiny = ladder_record(10.0e3, 100.0e3, 1e-16, 2);
+    EXPECT_NEAR(string_resistor(tiny, 2), 10.0 * 1e-16 * std::log(10.0) / 20.0, 1e-30);
 }
 
 TEST(Ladder, AWireBeforeTheShuntAddsNothing) {

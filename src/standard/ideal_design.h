@@ -12,6 +12,10 @@ namespace attenuator::standard {
 struct IdealPosition {
     double r1 = 0.0;           // ohms; 0 at position 1, the wire
     std::optional<double> r2;  // ohms; none where the position has no shunt
+    // Ohms: the string build's resistor between the contacts of positions n - 1 and n, which
+    // is R1(n) - R1(n - 1) but stays positive where the rounded R1 values no longer differ;
+    // 0 at position 1.
+    double string_resistor = 0.0;
 };
 
 struct IdealDesign {
@@ -28,9 +32,9 @@ inline double target_db(const IdealDesign& design, std::size_t position) {
     return static_cast<double>(position - 1) * design.step_db;
 }
 
-// The ideal string resistor s_n of position n (2 ... N): R1(n) - R1(n - 1).
+// The ideal string resistor s_n of position n (2 ... N), R1(n) - R1(n - 1).
 inline double ideal_string_resistor(const IdealDesign& design, std::size_t position) {
-    return design.positions[position - 1].r1 - design.positions[position - 2].r1;
+    return design.positions[position - 1].string_resistor;
 }
 
 // The shunt the position is to have: its ideal R2 when that is positive and finite.

@@ -41,11 +41,12 @@ Build string_build(double wiper_load, const std::vector<IdealPosition>& ideal) {
     Build build;
     build.wiper_load = wiper_load;
     for (std::size_t n = 1; n < ideal.size(); ++n) {
-        if (!(ideal[n].r1 > ideal[n - 1].r1)) {
-            throw std::invalid_argument("R1 must rise from position " + std::to_string(n) +
-                                        " to position " + std::to_string(n + 1));
+        const double resistor = ideal[n].string_resistor;
+        if (!(resistor > 0.0 && std::isfinite(resistor))) {
+            throw std::invalid_argument("position " + std::to_string(n + 1) +
+                                        " has no positive finite string resistor");
         }
-        build.resistors.push_back(Resistor::single(ideal[n].r1 - ideal[n - 1].r1));
+        build.resistors.push_back(Resistor::single(resistor));
     }
     std::vector<std::size_t> chain;
     for (std::size_t n = 0; n < ideal.size(); ++n) {

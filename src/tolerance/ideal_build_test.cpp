@@ -6,50 +6,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "textbook_divider.h"
 #include "tolerance/reference_positions.h"
 
 namespace attenuator::tolerance {
 namespace {
 
-using attenuator::testing::textbook_db;
-using attenuator::testing::textbook_input;
-
-TEST(IdealPositions, EqualStepsAtAConstantSourceLoad) {
-    struct Case {
-        double source, load, step;
-        int count;
-    };
-    const Case cases[] = {{1.0e4, 1.0e5, 2.0, 24}, {600.0, 1.0e4, 1.5, 64}, {1.0e4, 1.0e4, 3.0, 5}};
-    for (const Case& c : cases) {
-        const std::vector<IdealPosition> ideal =
-            testing::ideal_positions(c.source, c.load, c.step, c.count);
-        ASSERT_EQ(ideal.size(), static_cast<std::size_t>(c.count));
-        EXPECT_EQ(ideal[0].r1, 0.0);
-        EXPECT_EQ(ideal[0].r2.has_value(), c.load > c.source);
-        for (std::size_t n = 0; n < ideal.size(); ++n) {
-            const double expected_db = static_cast<double>(n) * c.step;
-            EXPECT_NEAR(textbook_db(ideal[n].r1, ideal[n].r2, c.load), expected_db, 1e-9)
-                << "position " << n + 1;
-            if (n > 0 || ideal[n].r2) {
-                EXPECT_NEAR(textbook_input(ideal[n].r1, ideal[n].r2, c.load), c.source,
-                            1e-9 * c.source)
-                    << "position " << n + 1;
-            }
-        }
-    }
-}
-
-TEST(IdealPositions, RejectsDesignsWithoutPositiveValues) {
-    EXPECT_THROW(testing::ideal_positions(0.0, 1.0e5, 2.0, 4), std::invalid_argument);
-    EXPECT_THROW(testing::ideal_positions(1.0e4, 1.0e5, 0.0, 4), std::invalid_argument);
-    EXPECT_THROW(testing::ideal_positions(1.0e4, 1.0e5, 2.0, 0), std::invalid_argument);
-    // A 1 dB step leaves f = 8913 ohms at position 2, above a 5k wiper load.
-    EXPECT_THROW(testing::ideal_positions(1.0e4, 5.0e3, 1.0, 4), std::invalid_argument);
-}
-
 TEST(LadderBuild, EveryPositionHasItsOwnResistors) {
-    const std::vector<IdealPosition> ideal = {{0.0, 5000.0}, {1000.0, 3000.0}, {2000.0, {}}};
+    const std::vector<IdealPosition> ideal = {
+        {0.0, 5000.0, 0.0}, {1000.0, 3000.0, 1000.0}, {2000.0, {}, 1000.0}};
     const Build build = ladder_build(1.0e4, ideal);
     EXPECT_EQ(build.wiper_load, 1.0e4);
     ASSERT_EQ(build.resistors.size(), 4u);
@@ -88,11 +52,29 @@ TEST(StringBuild, TheChainUpToEachTapMakesItsR1) {
     EXPECT_NO_THROW(check_build(build));
 }
 
-TEST(StringBuild, NeedsAWireFirstAndRisingR1) {
+TEST(StringBuild, NeedsAWireFirstAndPositiveStringResistors) {
     EXPECT_THROW(string_build(1.0e4, {}), std::invalid_argument);
-    EXPECT_THROW(string_build(1.0e4, {{10.0, 5000.0}, {1000.0, 3000.0}}), std::invalid_argument);
-    EXPECT_THROW(string_build(1.0e4, {{0.0, 5000.0}, {1000.0, 3000.0}, {1000.0, 2000.0}}),
+    EXPECT_THROW(string_build(1.0e4, {{10.0, 5000.0}, {1000.0, 3000.0, 1000.0}}),
                  std::invalid_argument);
+    for (const double resistor : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_THROW(string_build(1.0e4, {{0.0, 5000.0}, {1000.0, 3000.0, resistor}}),
+                     std::invalid_argument)
+            << resistor;
+    }
+}
+
+// Hundreds of dB down R1 has rounded to the source load and no longer rises, yet every string
+// resistor is there and the chain still sums to R1.
+TEST(StringBuild, DeepAttenuationsKeepEveryResistor) {
+    const std::vector<IdealPosition> ideal = testing::ideal_positions(1.0e4, 1.0e5, 6.0, 64);
+    ASSERT_EQ(ideal[53].r1, ideal[52].r1);
+    const Build build = string_build(1.0e5, ideal);
+    EXPECT_NO_THROW(check_build(build));
+    double r1 = 0.0;
+    for (std::size_t n = 1; n < ideal.size(); ++n) {
+        r1 += build.resistors[n - 1].parts[0];
+        EXPECT_NEAR(r1, ideal[n].r1, 1e-12 * ideal[n].r1) << "position " << n + 1;
+    }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace attenuator::tolerance::testing {
 
 // The ideal values of positions 1 ... count for source load S, wiper load RL and step D dB:
 // position n attenuates by (n - 1)·D with q = 10^(-(n-1)·D/20), f = S·q, R1 = S - f,
-// R2 = f·RL / (RL - f); position 1 is a wire with R2 = S·RL / (RL - S) when RL > S and no
+// R2 = f·RL / (RL - f), the string resistor S·10^(-(n-2)·D/20)·(1 - 10^(-D/20)); position 1
+// is a wire with R2 = S·RL / (RL - S) when RL > S and no
 // shunt otherwise. Throws std::invalid_argument unless S, RL and D are positive and finite,
 // count >= 1, and RL > f at every position after the first (else R2 would not be positive).
 inline std::vector<IdealPosition> ideal_positions(double source_load, double wiper_load,
@@ -37,7 +38,9 @@ inline std::vector<IdealPosition> ideal_positions(double source_load, double wip
             throw std::invalid_argument("the wiper load must exceed S·q at position " +
                                         std::to_string(n));
         }
-        positions.push_back({source_load - f, f * wiper_load / (wiper_load - f)});
+        const double before = std::pow(10.0, -(n - 2) * step_db / 20.0);
+        positions.push_back({source_load - f, f * wiper_load / (wiper_load - f),
+                             source_load * before * -std::expm1(-step_db * std::log(10.0) / 20.0)});
     }
     return positions;
 }

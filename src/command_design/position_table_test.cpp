@@ -1,0 +1,106 @@
+#include "command_design/position_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "textbook_divider.h"
+#include "tolerance/build.h"
+#include "tolerance/ideal_build.h"
+
+namespace attenuator::command_design {
+namespace {
+
+using attenuator::testing::textbook_db;
+using attenuator::testing::textbook_input;
+
+// The designs the command line takes at the ends of its ranges: 1 ohm and 10 MOhm, the largest
+// step and count, an attenuation so deep that R1 rounds to the source load, and a step so
+// small that 10^(-D/20) rounds to 1.
+const DesignParameters DESIGNS[] = {
+    {1.0e4, 1.0e5, 3.0, 5},    {600.0, 1.0e4, 1.5, 64},   {1.0e4, 1.0e4, 3.0, 5},
+    {1.0, 1.0e7, 19.99, 64},   {1.0e7, 1.0e7, 19.99, 64}, {1.0e7, 1.0e7, 0.001, 64},
+    {1.0e4, 1.0e5, 6.0, 64},   {1.0e4, 1.0e5, 10.0, 40},  {1.0e4, 1.0e5, 1e-16, 2},
+    {1.0e7, 8.9126e6, 1.0, 2}, {1.0, 1.0, 19.99, 64},
+};
+
+std::vector<tolerance::IdealPosition> handed_over(const IdealDesign& ideal) {
+    std::vector<tolerance::IdealPosition> positions;
+    for (const Position& position : ideal.positions) {
+        positions.push_back({position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
+    }
+    return positions;
+}
+
+// The resistance of the chain of a build's position: the sum of its series resistors.
+double chain_of(const tolerance::Build& build, std::size_t position) {
+    double sum = 0.0;
+    for (const std::size_t index : build.positions[position].r1) {
+        sum += tolerance::nominal(build.resistors[index]);
+    }
+    return sum;
+}
+
+std::optional<double> shunt_of(const tolerance::Build& build, std::size_t position) {
+    const auto index = build.positions[position].r2;
+    return index ? std::optional<double>(tolerance::nominal(build.resistors[*index]))
+                 : std::nullopt;
+}
+
+// Both builds of the values handed over give every position its (n - 1) x D at the source
+// load, with every resistor positive and finite, over the whole range the command line takes.
+TEST(PositionTable, BothBuildsAttenuateByEqualStepsAtTheSourceLoad) {
+    for (const DesignParameters& d : DESIGNS) {
+        const IdealDesign ideal = compute_ideal_design(d);
+        ASSERT_EQ(ideal.positions.size(), static_cast<std::size_t>(d.steps));
+        const auto positions = handed_over(ideal);
+        for (const bool string : {false, true}) {
+            const tolerance::Build build = string ? tolerance::string_build(d.load_ohm, positions)
+                                                  : tolerance::ladder_build(d.load_ohm, positions);
+            EXPECT_NO_THROW(tolerance::check_build(build));
+            for (std::size_t n = 1; n < ideal.positions.size(); ++n) {
+                const double r1 = chain_of(build, n);
+                const std::optional<double> r2 = shunt_of(build, n);
+                const double expected_db = static_cast<double>(n) * d.db_per_step;
+                EXPECT_NEAR(textbook_db(r1, r2, d.load_ohm), expected_db,
+                            1e-9 + 1e-12 * expected_db)
+                    << d.source_ohm << "/" << d.load_ohm << "/" << d.db_per_step << " dB "
+                    << (string ? "string" : "ladder") << " position " << n + 1;
+                EXPECT_NEAR(textbook_input(r1, r2, d.load_ohm), d.source_ohm, 1e-9 * d.source_ohm)
+                    << d.source_ohm << "/" << d.load_ohm << "/" << d.db_per_step << " dB "
+                    << (string ? "string" : "ladder") << " position " << n + 1;
+            }
+        }
+    }
+}
+
+// Every figure of the table is finite, and the smallest output resistance is the smallest of
+// the positions' also for a source above the dialogue's 1000 kOhm.
+TEST(PositionTable, FiniteFiguresAndTheTrueExtremes) {
+    for (const DesignParameters& d : DESIGNS) {
+        const IdealDesign ideal = compute_ideal_design(d);
+        double smallest = HUGE_VAL;
+        double largest = 0.0;
+        for (const Position& p : ideal.positions) {
+            for (const double figure :
+                 {p.attenuation_db, p.r1_ohm, p.r2_ohm.value_or(0.0), p.d_r1_ohm.value_or(0.0),
+                  p.string_ohm.value_or(0.0), p.input_ohm, p.output_ohm}) {
+                EXPECT_TRUE(std::isfinite(figure)) << d.source_ohm << " position " << p.number;
+            }
+            if (p.number > 1) {
+                smallest = std::min(smallest, p.output_ohm);
+                largest = std::max(largest, p.output_ohm);
+            }
+        }
+        if (d.steps > 1) {
+            ASSERT_TRUE(ideal.extremes);
+            EXPECT_NEAR(ideal.extremes->min_ohm, smallest, 1e-12 * smallest) << d.source_ohm;
+            EXPECT_NEAR(ideal.extremes->max_ohm, largest, 1e-12 * largest) << d.source_ohm;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace attenuator::command_design
