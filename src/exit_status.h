@@ -15,5 +15,8 @@ inline constexpr int FP_FAULT_EXIT_STATUS = 3;
 inline constexpr int EXIT_STATUS_OUTPUT_FAILED = 4;
 // Standard input could not be read (a directory, a closed descriptor, a device error).
 inline constexpr int EXIT_STATUS_INPUT_FAILED = 5;
+// A design from the command line needed more memory than the system gave (in practice the
+// tolerance analysis of many trials under a memory limit); nothing was written.
+inline constexpr int EXIT_STATUS_OUT_OF_MEMORY = 6;
 
 }  // namespace attenuator

@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
         case cli::Request::design:
             // Checked to be buildable, a design from the arguments cannot fault; it reads
             // nothing, so the terminal stays as it is.
-            command_design::write_command_design(command_line.design);
-            platform::end_program(EXIT_STATUS_SUCCESS);
+            platform::end_program(command_design::write_command_design(command_line.design));
         case cli::Request::dialogue:
             break;
     }

@@ -139,9 +139,12 @@ if [ "${CI:-}" = true ]; then
     run /usr/bin/attenuator
     [ "$(/usr/bin/attenuator --version)" = "attenuator $version" ] || fail "the installed --version differs"
     if command -v man >/dev/null; then
-        found=$(man -w attenuator) || fail "man -w attenuator finds no page"
-        [ "$found" = /usr/share/man/man1/attenuator.1.gz ] || fail "man -w attenuator gives $found"
-        echo "-- man -w attenuator: $found"
+        # Every page man finds, so that a copy installed elsewhere (such as /usr/local by
+        # cmake --install), which man prefers, does not hide the one this package brought.
+        found=$(man -aw attenuator) || fail "man -aw attenuator finds no page"
+        grep -Fxq /usr/share/man/man1/attenuator.1.gz <<<"$found" ||
+            fail "man -aw attenuator does not find the package's page: $found"
+        echo "-- man -aw attenuator:" $found
     fi
     dpkg -r attenuator
     installed=false
