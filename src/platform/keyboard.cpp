@@ -133,7 +133,7 @@ int read_key() {
     flush_output();
     LineEcho echo = echo_on_terminal();
     KeyDecoder decoder;
-    RawMode raw(SignalKeys::as_bytes);
+    RawMode raw(SignalKeys::suspend_only);
     for (;;) {
         const int event = next_event(decoder.in_key_sequence() ? ESCAPE_WAIT_MS : WAIT_FOREVER);
         if (event == INPUT_RESUMED) {

@@ -24,7 +24,9 @@ bool read_answer_line(unsigned char* buffer);
 void take_back_answer();
 
 // Reads one key without echo and without Enter and returns its code (KEY_WITHOUT_CHARACTER
-// for a key of several bytes). After a suspension the question's line is shown again.
+// for a key of several bytes). The suspend key (Ctrl-Z) stops the program as during an answer
+// line, and after the suspension the question's line is shown again; the interrupt key
+// (Ctrl-C) is a key like others, with code 3.
 // From a pipe or a file: the first character of the next line, CR for an empty line or the
 // end of input.
 int read_key();

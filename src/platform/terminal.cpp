@@ -33,7 +33,7 @@ TerminalLine line;
 constexpr sig_atomic_t MODE_FOUND = 0;  // the settings found at start
 constexpr sig_atomic_t MODE_DIALOGUE = 1;
 constexpr sig_atomic_t MODE_RAW_FOR_LINES = 2;  // raw, the signal keys as found
-constexpr sig_atomic_t MODE_RAW_FOR_KEYS = 3;   // raw, the signal keys as bytes
+constexpr sig_atomic_t MODE_RAW_FOR_KEYS = 3;   // raw, the interrupt and quit keys bytes
 constexpr int MODE_COUNT = 4;
 
 // The settings of each mode, made from those found (see take_over), and the keys of line
@@ -59,8 +59,11 @@ termios raw_from(const termios& found, SignalKeys signal_keys) noexcept {
     // are keys like others. Output processing stays on, so "\n" still reaches the screen
     // as CR LF.
     result.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    if (signal_keys == SignalKeys::as_bytes) {
-        result.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+    if (signal_keys == SignalKeys::suspend_only) {
+        // The driver keeps the suspend key, so that Ctrl-Z stops the whole job as the
+        // shell expects; the interrupt and quit keys become bytes like others.
+        result.c_cc[VINTR] = _POSIX_VDISABLE;
+        result.c_cc[VQUIT] = _POSIX_VDISABLE;
     }
     result.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
     result.c_cc[VMIN] = 1;
@@ -74,7 +77,7 @@ void take_over(const termios& found) noexcept {
     settings[MODE_DIALOGUE] = found;
     settings[MODE_DIALOGUE].c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     settings[MODE_RAW_FOR_LINES] = raw_from(found, SignalKeys::as_found);
-    settings[MODE_RAW_FOR_KEYS] = raw_from(found, SignalKeys::as_bytes);
+    settings[MODE_RAW_FOR_KEYS] = raw_from(found, SignalKeys::suspend_only);
     keys.end_of_file = found.c_cc[VEOF];
     keys.erase = found.c_cc[VERASE];
     keys.kill = found.c_cc[VKILL];
@@ -255,7 +258,8 @@ ControlKeys control_keys() noexcept {
 
 RawMode::RawMode(SignalKeys signal_keys) noexcept {
     if (is_terminal) {
-        change_mode(signal_keys == SignalKeys::as_bytes ? MODE_RAW_FOR_KEYS : MODE_RAW_FOR_LINES);
+        change_mode(signal_keys == SignalKeys::suspend_only ? MODE_RAW_FOR_KEYS
+                                                            : MODE_RAW_FOR_LINES);
     }
 }
 

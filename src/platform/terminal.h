@@ -3,11 +3,12 @@
 // terminal_init decides once whether standard input is a terminal. From then on the
 // terminal has one of three modes besides the settings found at start: the dialogue's
 // (those settings without the driver's echo), raw input for an answer line and raw input
-// for a question (no canonical lines). Every change of mode and the flag that records it
-// are one step for this program's signal handlers, and the settings found are put back at
-// exit, when a signal ends the program (then the signal takes its default course), around a
-// suspension by Ctrl-Z (the mode is taken again when the program continues), and from the
-// floating-point fault handler through restore_terminal.
+// for a question (no canonical lines, the interrupt and quit keys bytes). Every change of
+// mode and the flag that records it are one step for this program's signal handlers, and
+// the settings found are put back at exit, when a signal ends the program (then the signal
+// takes its default course), around a suspension by Ctrl-Z (the mode is taken again when
+// the program continues), and from the floating-point fault handler through
+// restore_terminal.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,9 @@ ControlKeys control_keys() noexcept;
 
 // What the interrupt, quit and suspend keys do during a read.
 enum class SignalKeys {
-    as_found,  // as the terminal's settings say: a line entry is broken off as usual
-    as_bytes,  // they arrive as bytes: at a question Ctrl-C is the key with code 3
+    as_found,      // as the terminal's settings say: a line entry is broken off as usual
+    suspend_only,  // the interrupt and quit keys arrive as bytes (at a question Ctrl-C is
+                   // the key with code 3); the suspend key stops the job as usual
 };
 
 // Raw input for the lifetime of the object, when standard input is a terminal; the

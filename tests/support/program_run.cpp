@@ -60,11 +60,18 @@ struct Pipes {
     }
 };
 
-bool read_into(int& fd, std::string& text) {
+// Reads what has come into text; closes fd at its end, or once text holds limit bytes.
+bool read_into(int& fd, std::string& text, std::optional<std::size_t> limit) {
     char buffer[65536];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const std::size_t wanted =
+        limit ? std::min(*limit - text.size(), sizeof buffer) : sizeof buffer;
+    const ssize_t got = ::read(fd, buffer, wanted);
     if (got > 0) {
         text.append(buffer, static_cast<std::size_t>(got));
+        if (limit && text.size() >= *limit) {
+            Pipes::close_one(fd);
+            return false;
+        }
         return true;
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -90,6 +97,10 @@ std::optional<int> ProgramResult::signal() const {
     return WTERMSIG(wait_status);
 }
 
+std::size_t least_pipe_size() {
+    return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 ProgramResult run_program(const ProgramRun& run) {
     if (run.argv.empty()) {
         throw std::invalid_argument("run_program needs a program to run");
@@ -101,6 +112,12 @@ ProgramResult run_program(const ProgramRun& run) {
     }
     ChildCommand command(run.argv, settings);
     Pipes pipes;
+    if (run.output_read_limit == std::size_t{0}) {
+        Pipes::close_one(pipes.output[0]);
+    } else if (run.output_read_limit &&
+               ::fcntl(pipes.output[1], F_SETPIPE_SZ, static_cast<int>(least_pipe_size())) < 0) {
+        throw system_error("F_SETPIPE_SZ");
+    }
     if (run.nonblocking_input) {
         // On the open pipe, which the program's standard input shares.
         ::fcntl(pipes.input[0], F_SETFL, ::fcntl(pipes.input[0], F_GETFL) | O_NONBLOCK);
@@ -113,6 +130,9 @@ ProgramResult run_program(const ProgramRun& run) {
     if (pid == 0) {
         // Its own process group, so a timeout ends whatever the program started too.
         ::setpgid(0, 0);
+        if (run.directory && ::chdir(run.directory->c_str()) != 0) {
+            ::_exit(127);
+        }
         ::dup2(pipes.input[0], STDIN_FILENO);
         ::dup2(pipes.output[1], STDOUT_FILENO);
         ::dup2(pipes.error[1], STDERR_FILENO);
@@ -191,10 +211,10 @@ ProgramResult run_program(const ProgramRun& run) {
             }
         }
         if (watch[1].revents != 0) {
-            read_into(pipes.output[0], result.out);
+            read_into(pipes.output[0], result.out, run.output_read_limit);
         }
         if (watch[2].revents != 0) {
-            read_into(pipes.error[0], result.err);
+            read_into(pipes.error[0], result.err, std::nullopt);
         }
         if (watch[3].revents != 0 && ::waitpid(pid, &result.wait_status, WNOHANG) == pid) {
             reaped = true;
@@ -204,8 +224,11 @@ ProgramResult run_program(const ProgramRun& run) {
         ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &result.wait_status, 0);
-    } else if (result.timed_out) {
-        ::kill(-pid, SIGKILL);
+    } else {
+        result.group_outlived = ::kill(-pid, 0) == 0;
+        if (result.timed_out) {
+            ::kill(-pid, SIGKILL);
+        }
     }
     ::sigaction(SIGPIPE, &previous, nullptr);
     return result;

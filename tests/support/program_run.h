@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,6 +43,14 @@ struct ProgramRun {
     // The input is written only once the program waits for it (see waits_for_input), so
     // that it finds the pipe empty first.
     bool input_once_waiting = false;
+    // When set, standard output's reader closes its end of the pipe once it has read this
+    // many bytes, as `head -c` does; 0 closes it before the program starts, so that the
+    // program's first write meets a closed pipe. Otherwise the pipe holds no more than
+    // least_pipe_size() bytes, so that a program that writes more than that beyond the bytes
+    // read meets the closed pipe whatever the timing.
+    std::optional<std::size_t> output_read_limit;
+    // The program's working directory; this process's when unset.
+    std::optional<std::filesystem::path> directory;
 };
 
 struct ProgramResult {
@@ -51,12 +60,19 @@ struct ProgramResult {
     // The program (or a descendant holding its output) was still running at the timeout
     // and was killed.
     bool timed_out = false;
+    // A process of the program's own group (something it started) was still there, looked
+    // at once the program had ended and been reaped.
+    bool group_outlived = false;
 
     // The exit status if the program exited normally.
     std::optional<int> exit_code() const;
     // The signal that ended the program, if one did.
     std::optional<int> signal() const;
 };
+
+// What a pipe holds at the least (one page on Linux): standard output's pipe when its
+// reader stops after the first bytes (see ProgramRun::output_read_limit).
+std::size_t least_pipe_size();
 
 // Runs the program to its end. A program that cannot be executed exits with status 127.
 // Throws std::runtime_error when the pipes or the process cannot be made.

@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, TerminalSuspendedEntry, ::testing::Values(80, 2
                              return std::to_string(param_info.param) + "Columns";
                          });
 
-// The same at a question, which the program reads with the signal keys as bytes: stopped
-// from elsewhere (kill -TSTP), it shows the question again after fg.
+// The same at a question: stopped from elsewhere (kill -TSTP), not by the suspend key, it
+// shows the question again after fg.
 TEST(TerminalSuspendedQuestion, ShowsTheQuestionAgainAfterFg) {
     PtySession session(job_control_shell_options());
     ASSERT_TRUE(waits_at_cursor(session, "$ "));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 namespace attenuator::testing {
 namespace {
@@ -41,6 +43,51 @@ TEST(ProgramRun, SetsEnvironmentAndPath) {
 
     run.path = "/nowhere";
     EXPECT_EQ(run_program(run).exit_code(), 127);
+}
+
+// The reader of standard output leaves before the program starts or after the first bytes;
+// the pipe then holds a page at most, so that a writer of a little more meets the closed
+// pipe whatever the timing.
+TEST(ProgramRun, ClosesTheOutputsReadEndWhenAsked) {
+    const std::string a_little_more = std::to_string(least_pipe_size() + 2);
+    const struct {
+        std::vector<std::string> argv;
+        std::size_t limit;
+        const char* out;
+    } cases[] = {
+        {{"printf", "x"}, 0, ""},
+        {{"yes"}, 5, "y\ny\ny"},
+        {{"head", "-c", a_little_more, "/dev/zero"}, 1, "\0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv.front());
+        ProgramRun run;
+        run.argv = c.argv;
+        run.output_read_limit = c.limit;
+        const auto result = run_program(run);
+        EXPECT_EQ(result.out, std::string(c.out, c.limit));
+        EXPECT_EQ(result.signal(), SIGPIPE) << result.err;
+        EXPECT_FALSE(result.timed_out);
+    }
+}
+
+TEST(ProgramRun, RunsInTheDirectoryGiven) {
+    ProgramRun run;
+    run.argv = {"pwd"};
+    run.directory = "/usr";
+    EXPECT_EQ(run_program(run).out, "/usr\n");
+    run.directory = "/nowhere";
+    EXPECT_EQ(run_program(run).exit_code(), 127);
+}
+
+TEST(ProgramRun, TellsWhetherSomethingTheProgramStartedOutlivedIt) {
+    EXPECT_FALSE(run_program({"/bin/sh", "-c", "sleep 0 & wait"}).group_outlived);
+    const auto result =
+        run_program({"/bin/sh", "-c", "sleep 30 < /dev/null > /dev/null 2>&1 & echo $!"});
+    ASSERT_FALSE(result.out.empty());
+    const pid_t sleeper = std::stoi(result.out);
+    EXPECT_TRUE(result.group_outlived);
+    ::kill(sleeper, SIGKILL);
 }
 
 TEST(ProgramRun, ReportsSignalsAndTimeouts) {

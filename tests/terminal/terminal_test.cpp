@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "expected_texts.h"
+#include "process_state.h"
 #include "pty_session.h"
 #include "screen_checks.h"
 
@@ -319,6 +320,89 @@ TEST(TerminalJobControl, CtrlZDuringAnEntryStopsTheJobAndFgShowsTheAnswerAgain) 
     session.send("exit\r");
     ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
 }
+
+// A question of the dialogue where Ctrl-Z is typed, the key that answers it after fg, and
+// what the program asks next when it took that answer.
+struct SuspendedQuestion {
+    const char* name;
+    std::string_view question;
+    std::string keys_before;  // the keys that lead from the hardcopy question to this one
+    std::string answer;
+    std::string answer_echo;
+    std::string_view next;
+    std::string closing_key;  // ends the program at the next question
+};
+
+void PrintTo(const SuspendedQuestion& question, std::ostream* out) {
+    *out << question.name;
+}
+
+class TerminalQuestionJobControl : public ::testing::TestWithParam<SuspendedQuestion> {};
+
+// At a question Ctrl-Z is the terminal's suspend as at an entry: it stops the whole job, the
+// program and the cat behind it, instead of answering. After fg the question is asked again
+// and its key answers it; Ctrl-C stays the question's no, even after the stop.
+TEST_P(TerminalQuestionJobControl, CtrlZStopsTheJobAndFgAsksTheQuestionAgain) {
+    const SuspendedQuestion& question = GetParam();
+    PtySession session(job_control_shell_options());
+    ASSERT_TRUE(waits_at_cursor(session, "$ "));
+    const std::string job = std::string(ATTENUATOR_BINARY) + " | cat";
+    session.send(job + "\r");
+    for (std::size_t index = 0; index < FIVE_STEP_ANSWERS.size(); ++index) {
+        ASSERT_TRUE(waits_at_cursor(session, ENTRY_PROMPTS[index]));
+        session.send(FIVE_STEP_ANSWERS[index] + "\r");
+    }
+    ASSERT_TRUE(waits_at_cursor(session, HARDCOPY_QUESTION));
+    if (!question.keys_before.empty()) {
+        session.send(question.keys_before);
+        ASSERT_TRUE(waits_at_cursor(session, question.question));
+    }
+
+    session.send("\x1a");
+    const std::vector<pid_t> members = children_of(session.pid());
+    ASSERT_EQ(members.size(), 2u) << "the job is the program and cat";
+    ASSERT_TRUE(session.wait_for([&] {
+        return std::all_of(members.begin(), members.end(),
+                           [](pid_t member) { return process_state(member) == 'T'; });
+    })) << session.screen_text();
+    ASSERT_TRUE(session.wait_for("Stopped")) << session.screen_text();
+    ASSERT_TRUE(waits_at_cursor(session, "$ "));
+    const auto stopped_lines = session.transcript();
+    EXPECT_EQ(std::count(stopped_lines.begin(), stopped_lines.end(), on_screen(question.question)),
+              1)
+        << "the question was answered by Ctrl-Z; screen:\n"
+        << session.screen_text();
+
+    session.send("fg\r");
+    // The shell echoes the job's command as it continues it; the question follows below.
+    ASSERT_TRUE(session.wait_for([&] {
+        const CursorPosition at = session.cursor();
+        return at.row > 0 && session.row(at.row - 1) == job &&
+               session.row(at.row) == on_screen(question.question) &&
+               at.column == width(question.question) && session.reads_keys();
+    })) << session.screen_text();
+    session.send(question.answer);
+    ASSERT_TRUE(waits_at_cursor(session, question.next));
+    const auto lines = session.transcript();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string(question.question) + question.answer_echo),
+              lines.end())
+        << session.screen_text();
+    EXPECT_TRUE(std::all_of(members.begin(), members.end(),
+                            [](pid_t member) { return process_state(member) != 'T'; }));
+    session.send(question.closing_key);
+    ASSERT_TRUE(waits_at_cursor(session, "$ "));
+    session.send("exit\r");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, TerminalQuestionJobControl,
+                         ::testing::Values(SuspendedQuestion{"Hardcopy", HARDCOPY_QUESTION, "",
+                                                             "\x03", "^C", ANOTHER_RUN_QUESTION,
+                                                             "n"},
+                                           SuspendedQuestion{"AnotherRun", ANOTHER_RUN_QUESTION,
+                                                             "n", "y", "y", SOURCE_PROMPT, "\x04"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // With standard output a pipe the prompts reach the screen through another program, later
 // than the program's own echoes: nothing may be erased then, or the answered rows vanish.
