@@ -3,9 +3,13 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/quote_argument.h"
 #include "cli/value_text.h"
@@ -18,8 +22,10 @@
 namespace attenuator::cli {
 namespace {
 
-// The dialogue's limits, in the units of the command line.
-constexpr double RESISTANCE_BOUND_OHM = RESISTANCE_BOUND * OHMS_PER_KOHM;
+// The command line takes the source and the wiper load over the range that the standard
+// series cover, both ends included; the dialogue keeps its own limits.
+constexpr double RESISTANCE_LOWEST_OHM = standard::LOWEST_VALUE;
+constexpr double RESISTANCE_HIGHEST_OHM = standard::HIGHEST_VALUE;
 
 enum OptionCode : int {
     OPTION_HELP = 'h',
@@ -75,8 +81,118 @@ std::string option_name(int code) {
     return entry != nullptr ? "--" + std::string(entry->name) : std::string();
 }
 
+constexpr std::string_view SEE_HELP = " (see 'attenuator --help')";
+
+// The long options, without the table's end.
+constexpr std::span<const option> TABLE(LONG_OPTIONS, std::size(LONG_OPTIONS) - 1);
+
+// The long options whose names begin with prefix, in the table's order.
+std::vector<const option*> options_beginning(std::string_view prefix) {
+    std::vector<const option*> found;
+    for (const option& entry : TABLE) {
+        if (std::string_view(entry.name).starts_with(prefix)) {
+            found.push_back(&entry);
+        }
+    }
+    return found;
+}
+
+// The edits that turn a into b: a letter added, left out or changed, or two neighbours
+// swapped (optimal string alignment).
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t changed = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The options nearest to a misspelt name: those the fewest edits away, when that is at most
+// one edit for every three letters (one at least). None when nothing is that close.
+std::vector<const option*> options_near(std::string_view name) {
+    const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
+    std::size_t nearest = allowed + 1;
+    std::vector<const option*> found;
+    for (const option& entry : TABLE) {
+        // Lengths further apart than that take more edits anyway (and a long argument no
+        // table of edits).
+        const std::size_t length = std::string_view(entry.name).size();
+        if (name.size() > length + allowed || length > name.size() + allowed) {
+            continue;
+        }
+        const std::size_t distance = edit_distance(name, entry.name);
+        if (distance < nearest) {
+            nearest = distance;
+            found.clear();
+        }
+        if (distance == nearest && distance <= allowed) {
+            found.push_back(&entry);
+        }
+    }
+    return found;
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+std::string options_listed(const std::vector<const option*>& options, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (i > 0 && i + 1 == options.size()) {
+            text.append(" ").append(last).append(" ");
+        } else if (i > 0) {
+            text.append(", ");
+        }
+        text.append("--").append(options[i]->name);
+    }
+    return text;
+}
+
 std::string unknown_argument(std::string_view argument) {
-    return "unknown argument " + quote_argument(argument) + " (see 'attenuator --help')";
+    return "unknown argument " + quote_argument(argument) + std::string(SEE_HELP);
+}
+
+// An argument that begins with a dash but is no option of the table: its refusal, and the
+// options it may have been meant for.
+struct OptionGuess {
+    std::string refusal;
+    std::vector<const option*> meant;
+};
+
+// getopt_long reports an unknown and an ambiguous long option alike; the table tells them
+// apart, as it decides: a beginning of several options is ambiguous. A single dash reads as
+// letters (-source), so there a beginning of an option is what was meant.
+OptionGuess guess_option(std::string_view argument) {
+    const std::size_t dashes = argument.starts_with("--") ? 2 : 1;
+    const std::string_view name = argument.substr(dashes, argument.find('=') - dashes);
+    if (name.empty()) {
+        return {unknown_argument(argument), {}};
+    }
+    std::vector<const option*> meant = options_beginning(name);
+    if (dashes == 2 && meant.size() > 1) {
+        return {"ambiguous option " + quote_argument(argument) + ": it could be " +
+                    options_listed(meant, "or") + std::string(SEE_HELP),
+                meant};
+    }
+    if (dashes == 2 || meant.empty()) {
+        meant = options_near(name);
+    }
+    if (meant.empty()) {
+        return {unknown_argument(argument), {}};
+    }
+    return {"unknown argument " + quote_argument(argument) + ": did you mean " +
+                options_listed(meant, "or") + "?" + std::string(SEE_HELP),
+            meant};
 }
 
 // Limits of the further options; the largest count of trials is the analysis' own.
@@ -92,9 +208,19 @@ struct GivenTexts {
     std::optional<std::string> series, build, channels, tolerance, trials, seed;
     bool combine = false;
     bool parts = false;
-    // The options that stood last without their value, already refused for it.
-    std::vector<std::string> without_value;
+    // The options whose text is not known, already refused for that: the ones that stood
+    // last without their value, and those that a refused unknown or ambiguous option may
+    // have been meant for. No line follows from them: not that they are missing, nor that
+    // another option goes with them.
+    std::vector<std::string> unsettled;
+    bool is_unsettled(std::string_view option) const {
+        return std::find(unsettled.begin(), unsettled.end(), option) != unsettled.end();
+    }
     bool any_design() const { return source || load || db || steps; }
+    bool any_design_unsettled() const {
+        return is_unsettled("--source") || is_unsettled("--load") || is_unsettled("--db") ||
+               is_unsettled("--steps");
+    }
     // The first option given that only goes with a design from the command line, and its
     // text (none for an option without a value).
     std::optional<std::pair<std::string_view, const std::optional<std::string>*>>
@@ -153,11 +279,10 @@ std::optional<double> resistance(const std::optional<std::string>& text, std::st
                "not a resistance (ohms, optionally with k or M: 470, 4k7, 4.7k, 10k, 2M2, 1e4)");
         return std::nullopt;
     }
-    // In the ladder's kOhm, as the dialogue checks it, which also bounds the ohms: a value so
-    // small that it vanishes there is no resistance.
-    if (!resistance_accepted(read.value / OHMS_PER_KOHM)) {
+    if (!(read.value >= RESISTANCE_LOWEST_OHM && read.value <= RESISTANCE_HIGHEST_OHM)) {
         refuse(refusals, option, *text,
-               "out of range (above 0 and below " + resistance_text(RESISTANCE_BOUND_OHM) + ")");
+               "out of range (" + resistance_text(RESISTANCE_LOWEST_OHM) + " to " +
+                   resistance_text(RESISTANCE_HIGHEST_OHM) + ")");
         return std::nullopt;
     }
     return read.value;
@@ -193,58 +318,86 @@ std::optional<std::int16_t> count(const std::optional<std::string>& text,
     return static_cast<std::int16_t>(*steps);
 }
 
-std::optional<OutputFormat> output_format(const std::optional<std::string>& text,
-                                          std::vector<std::string>& refusals) {
-    if (!text || *text == "report") {
+// A word value (a format, a series, a build) of option in any letter case: read in lower
+// case, so that every word reader compares one spelling; refused as it was given.
+template <typename Parse>
+auto word_value(std::string_view option, const std::string& text, Parse parse,
+                std::string_view rule, std::vector<std::string>& refusals)
+    -> decltype(parse(std::string_view())) {
+    std::string lower = text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    const auto value = parse(std::string_view(lower));
+    if (!value) {
+        refuse(refusals, option, text, rule);
+    }
+    return value;
+}
+
+std::optional<OutputFormat> parse_format(std::string_view word) {
+    if (word == "report") {
         return OutputFormat::report;
     }
-    if (*text == "csv") {
+    if (word == "csv") {
         return OutputFormat::csv;
     }
-    if (*text == "json") {
+    if (word == "json") {
         return OutputFormat::json;
     }
-    refuse(refusals, "--format", *text, "not a format (report, csv or json)");
     return std::nullopt;
+}
+
+std::optional<OutputFormat> output_format(const std::optional<std::string>& text,
+                                          std::vector<std::string>& refusals) {
+    if (!text) {
+        return OutputFormat::report;
+    }
+    return word_value("--format", *text, parse_format, "not a format (report, csv or json)",
+                      refusals);
 }
 
 // The standard-value and tolerance options of the texts given, into design. An option
 // without what it goes with is refused for that alone, in one line.
-void read_further_options(const GivenTexts& given, DesignRequest& design,
-                          std::vector<std::string>& refusals) {
+// The format is the one read, none when its text was refused.
+void read_further_options(const GivenTexts& given, std::optional<OutputFormat> format,
+                          DesignRequest& design, std::vector<std::string>& refusals) {
     const auto goes_with = [&refusals](std::string_view option, std::string_view what) {
         refusals.push_back(std::string(option) + " goes with " + std::string(what));
     };
+    // Whether the option another goes with is missing; not when it is only unsettled.
+    const auto lacks = [&given](const std::optional<std::string>& text, std::string_view name) {
+        return !text && !given.is_unsettled(name);
+    };
     constexpr std::string_view WITH_SERIES = "standard values (--series E6 ... E192)";
     if (given.series) {
-        design.series = standard::parse_series(*given.series);
-        if (!design.series) {
-            refuse(refusals, "--series", *given.series,
-                   "not a series (E6, E12, E24, E48, E96 or E192)");
-        }
+        design.series = word_value("--series", *given.series, standard::parse_series,
+                                   "not a series (E6, E12, E24, E48, E96 or E192)", refusals);
     }
-    if (given.build && !given.series && !given.tolerance) {
+    const bool lacks_series = lacks(given.series, "--series");
+    if (given.build && lacks_series && lacks(given.tolerance, "--tolerance")) {
         goes_with("--build", "standard values (--series) or a tolerance analysis (--tolerance)");
     } else if (given.build) {
-        if (const auto build = standard::parse_build(*given.build)) {
-            design.build = *build;
-        } else {
-            refuse(refusals, "--build", *given.build, "not a build (ladder or string)");
-        }
+        design.build = word_value("--build", *given.build, standard::parse_build,
+                                  "not a build (ladder or string)", refusals)
+                           .value_or(design.build);
     }
-    if (given.combine && !given.series) {
+    if (given.combine && lacks_series) {
         goes_with("--combine", WITH_SERIES);
     }
     design.combine = given.combine;
-    if (given.channels && !given.series) {
+    if (given.channels && lacks_series) {
         goes_with("--channels", WITH_SERIES);
     } else if (given.channels) {
         design.channels = whole_number("--channels", *given.channels, 1, CHANNELS_MAX, refusals)
                               .value_or(design.channels);
     }
-    if (given.parts && !given.series) {
+    if (given.parts && lacks_series) {
         goes_with("--parts", WITH_SERIES);
-    } else if (given.parts && given.format != "csv") {
+    } else if (given.parts && format && *format != OutputFormat::csv &&
+               !given.is_unsettled("--format")) {
         goes_with("--parts", "--format csv (report and JSON hold the parts list anyway)");
     }
     design.parts = given.parts;
@@ -261,13 +414,13 @@ void read_further_options(const GivenTexts& given, DesignRequest& design,
             design.tolerance_pct = read.value;
         }
     }
-    if (given.trials && !given.tolerance) {
+    if (given.trials && lacks(given.tolerance, "--tolerance")) {
         goes_with("--trials", "--tolerance");
     } else if (given.trials) {
         design.trials = whole_number("--trials", *given.trials, TRIALS_MIN, TRIALS_MAX, refusals)
                             .value_or(design.trials);
     }
-    if (given.seed && !given.tolerance) {
+    if (given.seed && lacks(given.tolerance, "--tolerance")) {
         goes_with("--seed", "--tolerance");
     } else if (given.seed) {
         const SeedRead read = read_seed(*given.seed);
@@ -280,6 +433,27 @@ void read_further_options(const GivenTexts& given, DesignRequest& design,
     }
 }
 
+// The refusal of a wiper load not above the divider value of step 2 of the record, in kOhm:
+// one that names the smallest load that builds, as the check finds it.
+std::string load_refusal(const std::string& load_text, double source, double db, double limit) {
+    const auto builds = [&](double load_ohm) {
+        return ladder_record(source, load_ohm, db, 0).wiper_load > limit;
+    };
+    // Below the source where figures enough make it so: a bound at the source would hide
+    // that a load below it builds.
+    const double bound = resistance_bound(limit * OHMS_PER_KOHM, source, builds);
+    const std::string head = "--load " + load_text + " is too small for a " +
+                             resistance_text(source) + " source at " + formats::shortest_text(db) +
+                             " dB per step: the wiper load must be ";
+    if (bound <= RESISTANCE_HIGHEST_OHM && builds(bound)) {
+        return head + "at least " + resistance_text(bound);
+    }
+    // A step so small that its divider value is the source itself, at the top of the range.
+    return head + "above " + resistance_text(limit * OHMS_PER_KOHM) + ", beyond the range (" +
+           resistance_text(RESISTANCE_LOWEST_OHM) + " to " +
+           resistance_text(RESISTANCE_HIGHEST_OHM) + ")";
+}
+
 // The design of the texts given, or the refusals that stand in its way.
 void read_design(const GivenTexts& given, CommandLine& line) {
     std::vector<std::string>& refusals = line.refusals;
@@ -288,19 +462,20 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     const auto db = decibels(given.db, refusals);
     const auto steps = count(given.steps, refusals);
     const auto format = output_format(given.format, refusals);
-    read_further_options(given, line.design, refusals);
+    read_further_options(given, format, line.design, refusals);
     for (const auto& [text, option] :
          {std::pair{&given.source, "--source"}, std::pair{&given.load, "--load"},
           std::pair{&given.db, "--db"}, std::pair{&given.steps, "--steps"}}) {
-        if (!*text && std::find(given.without_value.begin(), given.without_value.end(), option) ==
-                          given.without_value.end()) {
+        if (!*text && !given.is_unsettled(option)) {
             refusals.push_back(std::string(option) +
                                " is missing: a design from the command line needs --source, "
                                "--load, --db and --steps");
         }
     }
-    // A single position has no step, so any wiper load builds it.
-    if (source && load && db && !(steps && *steps == 1)) {
+    // A single position has no step, so any wiper load builds it; a count not known may be
+    // that one.
+    if (source && load && db && !(steps && *steps == 1) &&
+        !(!given.steps && given.is_unsettled("--steps"))) {
         // Step 2 has the largest divider value; a wiper load not above it gives a negative
         // or infinite R2 there.
         // The check is made in kOhm, on the record the ladder calculation will take; the
@@ -308,12 +483,7 @@ void read_design(const GivenTexts& given, CommandLine& line) {
         const AttenuatorDesign record = ladder_record(*source, *load, *db, steps.value_or(0));
         const double limit = step_divider_value(record, 2);
         if (!(record.wiper_load > limit)) {
-            refusals.push_back("--load " + *given.load + " is too small for a " +
-                               resistance_text(*source) + " source at " +
-                               formats::shortest_text(*db) +
-                               " dB per step: the wiper load must be above " +
-                               resistance_bound_text(limit * OHMS_PER_KOHM,
-                                                     std::min(*source, RESISTANCE_BOUND_OHM)));
+            refusals.push_back(load_refusal(*given.load, *source, *db, limit));
         }
     }
     if (!refusals.empty()) {
@@ -342,12 +512,27 @@ CommandLine read_command_line(int argc, char* const* argv) {
     // as code 1, so that optind before a call is the argument that the call reads.
     int code = 0;
     int refused_cluster = -1;
+    // The argument after a refused unknown or ambiguous option, taken as its value when it
+    // does not begin with a dash, and so not refused again.
+    int value_of_refused = -1;
+    const auto refuse_option = [&](int index) {
+        OptionGuess guess = guess_option(argv[index]);
+        refusals.push_back(std::move(guess.refusal));
+        for (const option* meant : guess.meant) {
+            given.unsettled.push_back("--" + std::string(meant->name));
+        }
+        if (std::string_view(argv[index]).find('=') == std::string_view::npos) {
+            value_of_refused = index + 1;
+        }
+    };
     for (int reading = 1; (code = getopt_long(argc, argv, "-:h", LONG_OPTIONS, nullptr)) != -1;
          reading = optind) {
         const char* value = optarg;
         switch (code) {
             case 1:
-                refusals.push_back(unknown_argument(value));
+                if (reading != value_of_refused || value[0] == '-') {
+                    refusals.push_back(unknown_argument(value));
+                }
                 break;
             case OPTION_HELP:
                 help = true;
@@ -397,7 +582,7 @@ CommandLine read_command_line(int argc, char* const* argv) {
             case ':':
                 // Only a long option takes a value, so optopt names it.
                 refusals.push_back(std::string(argv[optind - 1]) + " needs a value");
-                given.without_value.push_back(option_name(optopt));
+                given.unsettled.push_back(option_name(optopt));
                 break;
             default:
                 // A long option that takes no value but was given one (--combine=1) comes
@@ -408,12 +593,12 @@ CommandLine read_command_line(int argc, char* const* argv) {
                                        " takes no value: " + quote_argument(argv[optind - 1]));
                 } else if (optopt != 0) {
                     if (reading != refused_cluster) {
-                        refusals.push_back(unknown_argument(argv[reading]));
+                        refuse_option(reading);
                         refused_cluster = reading;
                     }
                 } else {
                     // An unknown or ambiguous long option, which getopt has stepped over.
-                    refusals.push_back(unknown_argument(argv[optind - 1]));
+                    refuse_option(optind - 1);
                 }
                 break;
         }
@@ -429,12 +614,16 @@ CommandLine read_command_line(int argc, char* const* argv) {
     line.refusals = std::move(refusals);
     if (given.any_design()) {
         read_design(given, line);
-    } else if (const auto option = given.design_only_option()) {
+    } else if (const auto option = given.design_only_option();
+               option && !given.any_design_unsettled()) {
         const auto& [name, text] = *option;
-        line.refusals.push_back(std::string(name) +
-                                (text->has_value() ? " " + quote_argument(**text) + ":" : "") +
-                                " goes with a design from the command line (--source, --load, "
-                                "--db and --steps)");
+        std::string refusal(name);
+        if (text->has_value()) {
+            refusal.append(" ").append(quote_argument(**text)).append(":");
+        }
+        line.refusals.push_back(
+            refusal.append(" goes with a design from the command line "
+                           "(--source, --load, --db and --steps)"));
     }
     if (!line.refusals.empty()) {
         line.request = Request::refused;
@@ -451,7 +640,8 @@ CommandLine read_command_line(int argc, char* const* argv) {
 namespace attenuator::cli {
 
 // The limits and defaults that the usage text states in figures.
-static_assert(RESISTANCE_BOUND == 1000.0 && RESISTANCE_BOUND_OHM == 1e6);
+static_assert(RESISTANCE_BOUND == 1000.0);
+static_assert(RESISTANCE_LOWEST_OHM == 1.0 && RESISTANCE_HIGHEST_OHM == 10e6);
 static_assert(STEP_DB_BOUND == 20.0 && MAX_STEPS == 64);
 static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
 static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
@@ -481,16 +671,16 @@ std::string_view usage_text() noexcept {
            "is printed on the default printer through the print spooler (lp).\n"
            "\n"
            "With the four design options it designs at once, asks nothing, reads no input:\n"
-           "  --source R     source loading resistance in ohms, above 0 and below 1M\n"
-           "  --load R       wiper load resistance in ohms, above 0 and below 1M; it must\n"
-           "                 be above the source times 10^(-D/20), or R2 is not positive\n"
+           "  --source R     source loading resistance in ohms, 1 to 10M\n"
+           "  --load R       wiper load resistance in ohms, 1 to 10M; it must be above the\n"
+           "                 source times 10^(-D/20), or R2 is not positive\n"
            "  --db D         attenuation per step in dB (3, 1.5, 0.5dB), above 0, below 20\n"
            "  --steps N      number of switch positions, 1 to 64\n"
            "  --format F     report (the printed report's text, the default), csv (RFC\n"
            "                 4180, one row per position, ohms) or json\n"
            "Resistances as they are written on schematics: 470, 470R, 4R7, 4k7, 4.7k, 10K,\n"
            "2M2, or with an exponent, 1e4 (no multiplier then). A value is the whole\n"
-           "argument.\n"
+           "argument. Words (report, E24, ladder) may be written in any letter case.\n"
            "\n"
            "Standard values (IEC 60063), with a design from the command line:\n"
            "  --series S     choose the resistors from E6, E12, E24, E48, E96 or E192\n"
@@ -518,13 +708,19 @@ std::string_view usage_text() noexcept {
            "  -h, --help   print this help and exit\n"
            "  --version    print the version and exit\n"
            "\n"
+           "A long option may be shortened to a beginning that no other option has\n"
+           "(--tol for --tolerance). Such abbreviations are no stable interface: a new\n"
+           "option can make one ambiguous, so scripts should write options in full.\n"
+           "\n"
            "Exit status:\n"
            "  0  the user answered no to another run, or the design was written\n"
            "  1  the input ended before all four values were given\n"
            "  2  an argument was not understood or a design cannot be built\n"
            "  3  a floating-point fault: the design divides by zero\n"
-           "  4  standard output could not be written\n"
+           "  4  standard output could not be written (a closed pipe ends quietly, by\n"
+           "     SIGPIPE, as with other tools)\n"
            "  5  standard input could not be read\n"
+           "  6  not enough memory for the design (fewer --trials need less)\n"
            "\n"
            "See attenuator(1) for the report's columns, the limits and examples.\n";
 }

@@ -56,7 +56,8 @@ struct CommandLine {
 };
 
 // Decides from the arguments alone, before anything is read or printed. Options as GNU
-// getopt_long reads them (--opt value and --opt=value); --help wins over everything.
+// getopt_long reads them (--opt value and --opt=value, a beginning that only one option has
+// for that option); --help wins over everything.
 CommandLine read_command_line(int argc, char* const* argv);
 
 // The usage text for --help.

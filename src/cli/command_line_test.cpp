@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,12 +129,11 @@ TEST(ReadCommandLine, DesignFromTheArgumentsInEitherForm) {
         // The last of a repeated option counts.
         {with(FIVE_STEPS, {"--steps", "7", "--format", "json", "--format", "csv"}),
          {10000.0, 100000.0, 3.0, 7, OutputFormat::csv}},
-        // Values next to the limits.
-        {{"--source", "999999.9999999999", "--load", "999999.9999999999", "--db", "19.99999",
-          "--steps", "64"},
-         {999999.9999999999, 999999.9999999999, 19.99999, 64, OutputFormat::report}},
-        {{"--source", "1e-3", "--load", "1", "--db", "1e-9", "--steps", "2"},
-         {0.001, 1.0, 1e-9, 2, OutputFormat::report}},
+        // Values at the limits.
+        {{"--source", "10M", "--load", "10M", "--db", "19.99999", "--steps", "64"},
+         {10e6, 10e6, 19.99999, 64, OutputFormat::report}},
+        {{"--source", "1R", "--load", "1", "--db", "1e-9", "--steps", "2"},
+         {1.0, 1.0, 1e-9, 2, OutputFormat::report}},
     };
     for (const auto& [arguments, expected] : cases) {
         const CommandLine line = read(arguments);
@@ -149,7 +149,7 @@ TEST(ReadCommandLine, DesignFromTheArgumentsInEitherForm) {
 
 const char* const NOT_A_RESISTANCE =
     ": not a resistance (ohms, optionally with k or M: 470, 4k7, 4.7k, 10k, 2M2, 1e4)";
-const char* const RESISTANCE_RANGE = ": out of range (above 0 and below 1M)";
+const char* const RESISTANCE_RANGE = ": out of range (1 to 10M)";
 const char* const MISSING =
     " is missing: a design from the command line needs --source, --load, --db and --steps";
 const char* const SEE_HELP = " (see 'attenuator --help')";
@@ -162,6 +162,108 @@ std::vector<std::string> replaced(std::vector<std::string> arguments, const std:
         }
     }
     return arguments;
+}
+
+// The source and the wiper load over the range of the standard series, both ends included;
+// the dialogue keeps its own limits.
+TEST(ReadCommandLine, TakesResistancesFromOneOhmToTenMegohm) {
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"1", true},
+        {"1R", true},
+        {"1R0", true},
+        {"1e0", true},
+        {"0.001k", true},
+        {"10M", true},
+        {"10000k", true},
+        {"1e7", true},
+        {"9999999.999999998", true},
+        {"999999", true},
+        {"1M", true},
+        {"0.99", false},
+        {"0R99", false},
+        {"0.9999999999999999", false},
+        {"0", false},
+        {"-1", false},
+        {"10.1M", false},
+        {"10000000.000000002", false},
+        {"10M1", false},
+        {"1e400", false},
+        {"1e-322", false},
+    };
+    for (const auto& [text, accepted] : cases) {
+        for (const char* option : {"--source", "--load"}) {
+            // A load that builds with any source in range, a source that any load builds.
+            const std::vector<std::string> arguments =
+                replaced(replaced(FIVE_STEPS, "--steps", "1"), option, text);
+            const CommandLine line = read(arguments);
+            if (accepted) {
+                EXPECT_EQ(line.request, Request::design) << joined(arguments) << "\n"
+                                                         << lines(line.refusals);
+                const double value = std::string(option) == "--source" ? line.design.source_ohm
+                                                                       : line.design.load_ohm;
+                EXPECT_EQ(value, read_resistance(text).value) << joined(arguments);
+            } else {
+                EXPECT_EQ(lines(line.refusals),
+                          std::string(option) + " '" + text + "': out of range (1 to 10M)\n")
+                    << joined(arguments);
+            }
+        }
+    }
+}
+
+// Every word value (a format, a series, a build) in any letter case; a refused one is shown
+// as it was given.
+TEST(ReadCommandLine, TakesWordValuesInAnyLetterCase) {
+    const struct {
+        std::vector<std::string> more;
+        OutputFormat format;
+        std::optional<standard::Series> series;
+        Build build;
+    } accepted[] = {
+        {{"--format", "CSV"}, OutputFormat::csv, std::nullopt, Build::ladder},
+        {{"--format=Json"}, OutputFormat::json, std::nullopt, Build::ladder},
+        {{"--format", "REPORT"}, OutputFormat::report, std::nullopt, Build::ladder},
+        {{"--series", "e24"}, OutputFormat::report, standard::Series::e24, Build::ladder},
+        {{"--series", "E192", "--build", "STRING"},
+         OutputFormat::report,
+         standard::Series::e192,
+         Build::string},
+        {{"--series", "e6", "--build", "Ladder", "--format", "cSv", "--parts"},
+         OutputFormat::csv,
+         standard::Series::e6,
+         Build::ladder},
+        {{"--tolerance", "1", "--build", "String"},
+         OutputFormat::report,
+         std::nullopt,
+         Build::string},
+    };
+    for (const auto& [more, format, series, build] : accepted) {
+        const CommandLine line = read(with(FIVE_STEPS, more));
+        ASSERT_EQ(line.request, Request::design) << joined(more) << "\n" << lines(line.refusals);
+        EXPECT_EQ(line.design.format, format) << joined(more);
+        EXPECT_EQ(line.design.series, series) << joined(more);
+        EXPECT_EQ(line.design.build, build) << joined(more);
+    }
+    const struct {
+        std::vector<std::string> more;
+        const char* expected;
+    } refused[] = {
+        {{"--format", "XML"}, "--format 'XML': not a format (report, csv or json)"},
+        {{"--format", "CSV "}, "--format 'CSV ': not a format (report, csv or json)"},
+        {{"--series", "E10"}, "--series 'E10': not a series (E6, E12, E24, E48, E96 or E192)"},
+        {{"--series", "e24", "--build", "Spiral"},
+         "--build 'Spiral': not a build (ladder or string)"},
+        // Only A to Z fold, in every locale: the long s is no s.
+        {{"--series", "e24", "--build", "\xc5\xbftring"},
+         "--build $'\\305\\277''tring': not a build (ladder or string)"},
+    };
+    for (const auto& [more, expected] : refused) {
+        const CommandLine line = read(with(FIVE_STEPS, more));
+        EXPECT_EQ(lines(line.refusals), std::string(expected) + "\n") << joined(more);
+    }
 }
 
 // Every refused argument: one line that names the option, the text given and the rule.
@@ -187,17 +289,19 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
         {replaced(FIVE_STEPS, "--source", "0"), {std::string("--source '0'") + RESISTANCE_RANGE}},
         {replaced(FIVE_STEPS, "--source", "-4k7"),
          {std::string("--source '-4k7'") + RESISTANCE_RANGE}},
-        {replaced(FIVE_STEPS, "--source", "1M"), {std::string("--source '1M'") + RESISTANCE_RANGE}},
+        {replaced(FIVE_STEPS, "--source", "0.99"),
+         {std::string("--source '0.99'") + RESISTANCE_RANGE}},
+        {replaced(FIVE_STEPS, "--source", "10.1M"),
+         {std::string("--source '10.1M'") + RESISTANCE_RANGE}},
         {replaced(FIVE_STEPS, "--source", "1e400"),
          {std::string("--source '1e400'") + RESISTANCE_RANGE}},
-        {replaced(FIVE_STEPS, "--load", "1000k"),
-         {std::string("--load '1000k'") + RESISTANCE_RANGE}},
+        {replaced(FIVE_STEPS, "--load", "10001k"),
+         {std::string("--load '10001k'") + RESISTANCE_RANGE}},
         // A value that starts with a dash is still the option's value.
         {replaced(FIVE_STEPS, "--load", "-5k"), {std::string("--load '-5k'") + RESISTANCE_RANGE}},
         // A refused source leaves no limit to check the load against.
-        {{"--source", "2M2", "--load", "100", "--db", "19", "--steps", "64"},
-         {std::string("--source '2M2'") + RESISTANCE_RANGE}},
-        // So small that it is no resistance at all in the ladder's kOhm.
+        {{"--source", "22M", "--load", "100", "--db", "19", "--steps", "64"},
+         {std::string("--source '22M'") + RESISTANCE_RANGE}},
         {replaced(FIVE_STEPS, "--source", "1e-322"),
          {std::string("--source '1e-322'") + RESISTANCE_RANGE}},
         {replaced(FIVE_STEPS, "--load", "1e-322"),
@@ -221,8 +325,6 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
         // Formats.
         {with(FIVE_STEPS, {"--format", "xml"}),
          {"--format 'xml': not a format (report, csv or json)"}},
-        {with(FIVE_STEPS, {"--format=CSV"}),
-         {"--format 'CSV': not a format (report, csv or json)"}},
         {{"--format", "csv"},
          {"--format 'csv': goes with a design from the command line (--source, --load, --db "
           "and --steps)"}},
@@ -240,12 +342,6 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
         {{"--bogus"}, {std::string("unknown argument '--bogus'") + SEE_HELP}},
         {with(FIVE_STEPS, {"stray"}), {std::string("unknown argument 'stray'") + SEE_HELP}},
         {{"-x"}, {std::string("unknown argument '-x'") + SEE_HELP}},
-        {{"--s", "10k"},
-         {std::string("unknown argument '--s'") + SEE_HELP,
-          std::string("unknown argument '10k'") + SEE_HELP}},
-        {{"-source", "10k"},
-         {std::string("unknown argument '-source'") + SEE_HELP,
-          std::string("unknown argument '10k'") + SEE_HELP}},
         {{"-xy", "-z"},
          {std::string("unknown argument '-xy'") + SEE_HELP,
           std::string("unknown argument '-z'") + SEE_HELP}},
@@ -271,41 +367,188 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
     }
 }
 
+const char* const AMBIGUOUS_S = ": it could be --source, --steps, --series or --seed";
+
+// An ambiguous or misspelt option: one line that names the options it could be, and the
+// argument behind it, unless it begins with a dash, taken as its value; nothing that follows
+// from the option being unknown (another missing, or going with it).
+TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"--s", "10k"}, {std::string("ambiguous option '--s'") + AMBIGUOUS_S + SEE_HELP}},
+        {{"--s", "10k", "--load", "100k", "--db", "3", "--steps", "5"},
+         {std::string("ambiguous option '--s'") + AMBIGUOUS_S + SEE_HELP}},
+        {{"--s=10k", "--load", "100k", "--db", "3", "--steps", "5"},
+         {std::string("ambiguous option '--s=10k'") + AMBIGUOUS_S + SEE_HELP}},
+        {with(FIVE_STEPS, {"--se", "1", "--tolerance", "1"}),
+         {std::string("ambiguous option '--se': it could be --series or --seed") + SEE_HELP}},
+        {{"--t", "1"},
+         {std::string("ambiguous option '--t': it could be --tolerance or --trials") + SEE_HELP}},
+        {with(FIVE_STEPS, {"--sereis", "E24"}),
+         {std::string("unknown argument '--sereis': did you mean --series?") + SEE_HELP}},
+        {{"--sereis", "E24"},
+         {std::string("unknown argument '--sereis': did you mean --series?") + SEE_HELP}},
+        // What goes with the option meant follows from it: no line for that.
+        {with(FIVE_STEPS,
+              {"--sereis", "E24", "--combine", "--channels", "2", "--parts", "--format", "csv"}),
+         {std::string("unknown argument '--sereis': did you mean --series?") + SEE_HELP}},
+        {with(FIVE_STEPS, {"--tolerence=1", "--trials", "1000", "--build", "string"}),
+         {std::string("unknown argument '--tolerence=1': did you mean --tolerance?") + SEE_HELP}},
+        {with(FIVE_STEPS, {"--series", "E24", "--parts", "--formt", "csv"}),
+         {std::string("unknown argument '--formt': did you mean --format?") + SEE_HELP}},
+        {{"--sorce", "10k", "--format", "csv"},
+         {std::string("unknown argument '--sorce': did you mean --source?") + SEE_HELP}},
+        // The count not known, the load may be one for a single position.
+        {{"--source", "10k", "--load", "1k", "--db", "3", "--stpes", "1"},
+         {std::string("unknown argument '--stpes': did you mean --steps?") + SEE_HELP}},
+        {{"--source", "10k", "--load", "1k", "--db", "3", "--steps"}, {"--steps needs a value"}},
+        // What does not follow from it is still refused.
+        {{"--sorce", "10k", "--load", "100k"},
+         {std::string("unknown argument '--sorce': did you mean --source?") + SEE_HELP,
+          std::string("--db") + MISSING, std::string("--steps") + MISSING}},
+        {with(replaced(FIVE_STEPS, "--load", "1k"), {"--sereis", "E24"}),
+         {std::string("unknown argument '--sereis': did you mean --series?") + SEE_HELP,
+          "--load 1k is too small for a 10k source at 3 dB per step: the wiper load must be at "
+          "least 7.08k"}},
+        // As near to several: each named.
+        {{"--steeds", "1"},
+         {std::string("unknown argument '--steeds': did you mean --steps or --seed?") + SEE_HELP}},
+        {{"--hepl"}, {std::string("unknown argument '--hepl': did you mean --help?") + SEE_HELP}},
+        {{"--verison"},
+         {std::string("unknown argument '--verison': did you mean --version?") + SEE_HELP}},
+        // A single dash: the letters of an option meant as one.
+        {{"-source", "10k"},
+         {std::string("unknown argument '-source': did you mean --source?") + SEE_HELP}},
+        {{"-s", "10k"},
+         {std::string("unknown argument '-s': did you mean --source, --steps, --series or "
+                      "--seed?") +
+          SEE_HELP}},
+        // Nothing near: no suggestion, and a following value still taken as its own.
+        {{"--bogus", "3", "--frobnicate", "x"},
+         {std::string("unknown argument '--bogus'") + SEE_HELP,
+          std::string("unknown argument '--frobnicate'") + SEE_HELP}},
+        {{"--x", "-", "--", "y"},
+         {std::string("unknown argument '--x'") + SEE_HELP,
+          std::string("unknown argument '-'") + SEE_HELP,
+          std::string("unknown argument 'y'") + SEE_HELP}},
+        {{"--=10k", "10k"},
+         {std::string("unknown argument '--=10k'") + SEE_HELP,
+          std::string("unknown argument '10k'") + SEE_HELP}},
+        // A value with an equals sign is no following argument; one beginning with a dash is
+        // an argument of its own.
+        {{"--sereis=E24", "stray"},
+         {std::string("unknown argument '--sereis=E24': did you mean --series?") + SEE_HELP,
+          std::string("unknown argument 'stray'") + SEE_HELP}},
+        {{"--s", "-5k"},
+         {std::string("ambiguous option '--s'") + AMBIGUOUS_S + SEE_HELP,
+          std::string("unknown argument '-5k'") + SEE_HELP}},
+        {{"--bogus", "--s", "1", "-x", "2", "z"},
+         {std::string("unknown argument '--bogus'") + SEE_HELP,
+          std::string("ambiguous option '--s'") + AMBIGUOUS_S + SEE_HELP,
+          std::string("unknown argument '-x'") + SEE_HELP,
+          std::string("unknown argument 'z'") + SEE_HELP}},
+        // The argument is shown quoted, the options meant by their names.
+        {{"--serie\x1b[2Js", "E24"},
+         {std::string("unknown argument '--serie'$'\\e''[2Js'") + SEE_HELP}},
+        {{"--sereis\x9b", "E24"},
+         {std::string("unknown argument '--sereis'$'\\233': did you mean --series?") + SEE_HELP}},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const CommandLine line = read(arguments);
+        EXPECT_EQ(line.request, Request::refused) << joined(arguments);
+        EXPECT_EQ(lines(line.refusals), lines(expected)) << joined(arguments);
+    }
+}
+
+// A beginning that only one option has is that option, as getopt_long takes it.
+TEST(ReadCommandLine, TakesAUniqueBeginningOfAnOption) {
+    const CommandLine line =
+        read({"--so", "4k7",  "--l",   "47k",  "--d",  "1",      "--ste", "24",
+              "--f",  "json", "--ser", "E24",  "--b",  "string", "--co",  "--ch",
+              "2",    "--to", "1",     "--tr", "1000", "--see",  "7"});
+    ASSERT_EQ(line.request, Request::design) << lines(line.refusals);
+    EXPECT_EQ(line.design.source_ohm, 4700.0);
+    EXPECT_EQ(line.design.load_ohm, 47000.0);
+    EXPECT_EQ(line.design.db_per_step, 1.0);
+    EXPECT_EQ(line.design.steps, 24);
+    EXPECT_EQ(line.design.format, OutputFormat::json);
+    EXPECT_EQ(line.design.series, standard::Series::e24);
+    EXPECT_EQ(line.design.build, Build::string);
+    EXPECT_TRUE(line.design.combine);
+    EXPECT_EQ(line.design.channels, 2);
+    EXPECT_EQ(line.design.tolerance_pct, 1.0);
+    EXPECT_EQ(line.design.trials, 1000);
+    EXPECT_EQ(line.design.seed, 7u);
+    EXPECT_TRUE(
+        read(with(FIVE_STEPS, {"--series", "E24", "--format", "csv", "--pa"})).design.parts);
+}
+
+constexpr std::string_view AT_LEAST = "the wiper load must be at least ";
+
 TEST(ReadCommandLine, RefusesADesignWhoseShuntWouldNotBePositive) {
     const struct {
         std::vector<std::string> arguments;
         const char* expected;
     } cases[] = {
         {replaced(FIVE_STEPS, "--load", "1k"),
-         "--load 1k is too small for a 10k source at 3 dB per step: the wiper load must be above "
-         "7.08k"},
+         "--load 1k is too small for a 10k source at 3 dB per step: the wiper load must be at "
+         "least 7.08k"},
+        {replaced(FIVE_STEPS, "--load", "7.07k"),
+         "--load 7.07k is too small for a 10k source at 3 dB per step: the wiper load must be at "
+         "least 7.08k"},
         {{"--source=4k7", "--load=2.2e3", "--db=1.5dB", "--steps=10"},
          "--load 2.2e3 is too small for a 4.7k source at 1.5 dB per step: the wiper load must be "
-         "above 3.96k"},
+         "at least 3.96k"},
         {{"--source", "1e4", "--load", "9k", "--db", "0.5", "--steps", "3"},
          "--load 9k is too small for a 10k source at 0.5 dB per step: the wiper load must be "
-         "above 9.45k"},
+         "at least 9.45k"},
         {{"--source", "470", "--load", "47", "--db", "6", "--steps", "2"},
-         "--load 47 is too small for a 470 source at 6 dB per step: the wiper load must be above "
-         "236"},
+         "--load 47 is too small for a 470 source at 6 dB per step: the wiper load must be at "
+         "least 236"},
+        // The ends of the range.
+        {{"--source", "10M", "--load", "1M", "--db", "6", "--steps", "2"},
+         "--load 1M is too small for a 10M source at 6 dB per step: the wiper load must be at "
+         "least 5.02M"},
+        {{"--source", "1R5", "--load", "1", "--db", "1", "--steps", "2"},
+         "--load 1 is too small for a 1.5 source at 1 dB per step: the wiper load must be at "
+         "least 1.34"},
         // A limit just under the source takes the figures that keep the bound below it.
         {{"--source", "999999", "--load", "999.8k", "--db", "0.001", "--steps", "3"},
          "--load 999.8k is too small for a 999.999k source at 0.001 dB per step: the wiper load "
-         "must be above 999.9k"},
+         "must be at least 999.9k"},
         {{"--source", "1k", "--load", "999", "--db", "0.001", "--steps", "3"},
          "--load 999 is too small for a 1k source at 0.001 dB per step: the wiper load must be "
-         "above 999.9"},
+         "at least 999.9"},
+        // A limit of three figures exactly, 3.46 kOhm: that load is not above it.
+        {{"--source", "4421.5658650993555", "--load", "3.46k", "--db", "2.13", "--steps", "3"},
+         "--load 3.46k is too small for a 4.4215658650993555k source at 2.13 dB per step: the "
+         "wiper load must be at least 3.47k"},
+        // A step so small that the divider value is the source, which here no load exceeds.
+        {{"--source", "10M", "--load", "10M", "--db", "1e-300", "--steps", "2"},
+         "--load 10M is too small for a 10M source at 1e-300 dB per step: the wiper load must be "
+         "above 10M, beyond the range (1 to 10M)"},
     };
     for (const auto& [arguments, expected] : cases) {
         const CommandLine line = read(arguments);
         EXPECT_EQ(line.request, Request::refused) << joined(arguments);
         EXPECT_EQ(lines(line.refusals), std::string(expected) + "\n") << joined(arguments);
-    }
-    // The named bound builds.
-    for (const auto& [source, load] : {std::pair{"999999", "999.9k"}, std::pair{"1k", "999.9"}}) {
-        const CommandLine above =
-            read({"--source", source, "--load", load, "--db", "0.001", "--steps", "3"});
-        EXPECT_EQ(above.request, Request::design) << lines(above.refusals);
+        // The bound named builds.
+        const std::string_view message(expected);
+        if (const auto at = message.find(AT_LEAST); at != std::string_view::npos) {
+            const std::string bound(message.substr(at + AT_LEAST.size()));
+            std::vector<std::string> at_bound = arguments;
+            for (std::string& argument : at_bound) {
+                if (argument.starts_with("--load=")) {
+                    argument = "--load=" + bound;
+                }
+            }
+            at_bound = replaced(at_bound, "--load", bound);
+            const CommandLine built = read(at_bound);
+            EXPECT_EQ(built.request, Request::design) << joined(at_bound) << "\n"
+                                                      << lines(built.refusals);
+        }
     }
     // One position has no step: the wiper is at the input, and any load builds it.
     const CommandLine single = read(replaced(replaced(FIVE_STEPS, "--load", "1k"), "--steps", "1"));
@@ -324,13 +567,33 @@ std::string exact_text(double value) {
     return text;
 }
 
-TEST(ReadCommandLine, RefusesUpToTheLimitAndAcceptsJustAbove) {
+// The bound a refusal states is one the program takes: given as the load, it builds. Every
+// load up to the limit is refused, and the next one up builds.
+TEST(ReadCommandLine, StatesABoundThatItAcceptsAndRefusesUpToTheLimit) {
     const struct {
         double source_ohm;
         double db;
     } cases[] = {
-        {10000.0, 3.0},   {4700.0, 1.5}, {1000.0, 0.1},
-        {999999.0, 19.9}, {22.0, 6.0},   {100000.0, 1e-6},
+        {10000.0, 3.0},
+        {4700.0, 1.5},
+        {1000.0, 0.1},
+        {999999.0, 19.9},
+        {22.0, 6.0},
+        {100000.0, 1e-6},
+        // The ends of the range.
+        {1.5, 1.0},
+        {1.2, 0.5},
+        {1.0000001, 1e-9},
+        {10e6, 19.99},
+        {10e6, 0.001},
+        {9999999.0, 1e-6},
+        {2.2e6, 0.5},
+        // Limits of three figures exactly (3.46k, 415, 768k, 700): the load at the limit is
+        // not above it, so the bound is the next value up.
+        {4421.5658650993555, 2.13},
+        {835.69556369289103, 6.08},
+        {4595801.0500632543, 15.54},
+        {817.70761090292717, 1.35},
     };
     for (const auto& [source_ohm, db] : cases) {
         const double limit = step_two_limit(source_ohm, db);
@@ -349,22 +612,30 @@ TEST(ReadCommandLine, RefusesUpToTheLimitAndAcceptsJustAbove) {
         const double above = std::nextafter(at_most, INF);
         const std::vector<std::string> base = {
             "--source", exact_text(source_ohm), "--db", exact_text(db), "--steps", "3"};
+        const std::string design = exact_text(source_ohm) + " ohms at " + exact_text(db) + " dB";
 
         const CommandLine refused = read(with(base, {"--load", exact_text(at_most)}));
-        ASSERT_EQ(refused.request, Request::refused) << hex_float(at_most);
+        ASSERT_EQ(refused.request, Request::refused) << design << ": " << hex_float(at_most);
         ASSERT_EQ(refused.refusals.size(), 1u) << lines(refused.refusals);
         const std::string& message = refused.refusals[0];
         const std::string head = "--load " + exact_text(at_most) + " is too small for a " +
                                  resistance_text(source_ohm) + " source at ";
         EXPECT_EQ(message.substr(0, head.size()), head) << message;
-        const std::string bound_text = message.substr(message.rfind(' ') + 1);
+        const auto at = message.find(AT_LEAST);
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::string bound_text = message.substr(at + AT_LEAST.size());
         const ValueRead bound = read_resistance(bound_text);
         ASSERT_TRUE(bound.is_value) << message;
-        EXPECT_GE(bound.value, limit * 1000.0) << message;
+        EXPECT_GT(bound.value, at_most) << message;
+
+        // The bound as it is written builds.
+        const CommandLine at_bound = read(with(base, {"--load", bound_text}));
+        EXPECT_EQ(at_bound.request, Request::design) << design << ": " << message << "\n"
+                                                     << lines(at_bound.refusals);
 
         const CommandLine accepted = read(with(base, {"--load", exact_text(above)}));
         ASSERT_EQ(accepted.request, Request::design)
-            << hex_float(above) << lines(accepted.refusals);
+            << design << ": " << hex_float(above) << lines(accepted.refusals);
         EXPECT_EQ(accepted.design.load_ohm, above);
         // The shunt of step 2 is then positive and finite, if huge.
         const auto ideal =
@@ -372,11 +643,6 @@ TEST(ReadCommandLine, RefusesUpToTheLimitAndAcceptsJustAbove) {
         ASSERT_TRUE(ideal.positions.at(1).r2_ohm.has_value());
         EXPECT_GT(*ideal.positions[1].r2_ohm, 0.0) << hex_float(above);
         EXPECT_TRUE(std::isfinite(*ideal.positions[1].r2_ohm)) << hex_float(above);
-
-        // Any load above the bound that the message names passes.
-        const CommandLine above_bound =
-            read(with(base, {"--load", exact_text(std::nextafter(bound.value, INF))}));
-        EXPECT_EQ(above_bound.request, Request::design) << message;
     }
 }
 

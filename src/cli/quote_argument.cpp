@@ -3,8 +3,9 @@
 namespace attenuator::cli {
 namespace {
 
-bool is_control(unsigned char c) {
-    return c < 0x20 || c == 0x7f;
+// The bytes a terminal shows as themselves in every locale.
+bool is_printable_ascii(unsigned char c) {
+    return c >= 0x20 && c < 0x7f;
 }
 
 void append_escape(std::string& out, unsigned char c) {
@@ -36,6 +37,7 @@ void append_escape(std::string& out, unsigned char c) {
         default:
             break;
     }
+    // Octal, always three digits: a digit behind it cannot join the escape.
     out += '\\';
     out += static_cast<char>('0' + ((c >> 6) & 7));
     out += static_cast<char>('0' + ((c >> 3) & 7));
@@ -45,29 +47,42 @@ void append_escape(std::string& out, unsigned char c) {
 }  // namespace
 
 std::string quote_argument(std::string_view text) {
-    std::string out = "'";
+    if (text.empty()) {
+        return "''";
+    }
+    // Runs of plain bytes in '...', runs of the others in $'...', a quote as \' between
+    // them; the shell joins adjacent quoted parts into one word.
+    enum class Run { none, plain, escaped };
+    Run run = Run::none;
+    std::string out;
+    const auto close = [&out, &run] {
+        if (run != Run::none) {
+            out += '\'';
+        }
+        run = Run::none;
+    };
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\'') {
-            out += "'\\''";
-        } else if (is_control(byte)) {
-            // Leave the plain quotes, show the byte in $'...', and take the plain quotes again.
-            out += "'$'";
-            append_escape(out, byte);
-            out += "''";
-        } else {
+            close();
+            out += "\\'";
+        } else if (is_printable_ascii(byte)) {
+            if (run != Run::plain) {
+                close();
+                out += '\'';
+                run = Run::plain;
+            }
             out += c;
+        } else {
+            if (run != Run::escaped) {
+                close();
+                out += "$'";
+                run = Run::escaped;
+            }
+            append_escape(out, byte);
         }
     }
-    out += "'";
-    // A control character at an end leaves an empty pair of quotes there: drop it.
-    if (out.size() > 2 && out.compare(out.size() - 2, 2, "''") == 0 &&
-        out.compare(out.size() - 3, 1, "\\") != 0) {
-        out.erase(out.size() - 2);
-    }
-    if (out.size() > 2 && out.compare(0, 2, "''") == 0) {
-        out.erase(0, 2);
-    }
+    close();
     return out;
 }
 

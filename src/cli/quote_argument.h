@@ -1,5 +1,6 @@
-// Arguments quoted for a message, so that what a user typed shows as typed and no control
-// character of it reaches the terminal.
+// Arguments quoted for a message, so that what a user typed shows as typed and nothing of it
+// can act on the terminal: no control, no byte of a multibyte character, no bidirectional
+// override reaches it, whatever the locale.
 #pragma once
 
 #include <string>
@@ -7,9 +8,10 @@
 
 namespace attenuator::cli {
 
-// text in single quotes, as GNU tools quote a file name: a quote inside as '\'', control
-// characters and DEL as C escapes (\n, \t, \e ...) or octal (\033), each shown within
-// $'...' (shell quoting that reads back as the same bytes).
+// text in shell quoting that reads back as the same bytes, itself printable ASCII only:
+// printable ASCII in single quotes, as GNU tools quote a file name, a quote as \'; every
+// other byte (controls, DEL, and each byte from 0x80 on, in UTF-8 or not) as a C escape
+// (\n, \t, \e ...) or in octal (\302\233) within $'...'. The empty text is ''.
 std::string quote_argument(std::string_view text);
 
 }  // namespace attenuator::cli

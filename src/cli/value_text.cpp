@@ -286,45 +286,73 @@ std::string resistance_text(double ohms) {
 
 namespace {
 
+// A value of a few significant figures: digits x 10^exponent.
+struct Figures {
+    long long digits = 0;
+    int exponent = 0;
+
+    // The double nearest to it.
+    double value() const {
+        char text[48];
+        std::snprintf(text, sizeof text, "%llde%d", digits, exponent);
+        double nearest = 0.0;
+        std::from_chars(text, text + std::char_traits<char>::length(text), nearest);
+        return nearest;
+    }
+};
+
 // The smallest value of `figures` significant figures that is at least ohms (positive,
 // finite). printf rounds exactly to the nearest such value; when that lies below ohms, the
 // next one up is the bound.
-double rounded_up(double ohms, int figures) {
+Figures rounded_up(double ohms, int figures) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*e", figures - 1, ohms);  // d.ddde<exponent>
     const std::size_t length = std::char_traits<char>::length(text);
-    double bound = 0.0;
-    std::from_chars(text, text + length, bound);
-    if (bound < ohms) {
-        const char* exponent_text = std::strchr(text, 'e') + 1;
-        int exponent = 0;
-        std::from_chars(exponent_text + (*exponent_text == '+'), text + length, exponent);
-        // The digits as a whole number, one more in the last place.
-        long long digits = 0;
-        for (const char* c = text; c != exponent_text - 1; ++c) {
-            if (*c != '.') {
-                digits = digits * 10 + (*c - '0');
-            }
+    const char* exponent_text = std::strchr(text, 'e') + 1;
+    int exponent = 0;
+    std::from_chars(exponent_text + (*exponent_text == '+'), text + length, exponent);
+    Figures rounded{0, exponent - (figures - 1)};
+    for (const char* c = text; c != exponent_text - 1; ++c) {
+        if (*c != '.') {
+            rounded.digits = rounded.digits * 10 + (*c - '0');
         }
-        std::snprintf(text, sizeof text, "%llde%d", digits + 1, exponent - (figures - 1));
-        std::from_chars(text, text + std::char_traits<char>::length(text), bound);
     }
-    return bound;
+    if (rounded.value() < ohms) {
+        ++rounded.digits;
+    }
+    return rounded;
 }
+
+// A check made in other units than ohms (the ladder's kOhm) rounds on its own: where it
+// still refuses the value rounded up, a step or two at the last figure reaches what it
+// takes. More steps than this mean a check that does not hold from some value on.
+constexpr int PASSING_STEPS_MAX = 64;
 
 }  // namespace
 
-std::string resistance_bound_text(double ohms, double below) {
+double resistance_bound(double ohms, double below, const std::function<bool(double)>& passes) {
     if (!(ohms > 0.0) || !std::isfinite(ohms)) {
-        return resistance_text(ohms);
+        return ohms;
     }
+    const auto bound_of = [&](int figures) {
+        Figures bound = rounded_up(ohms, figures);
+        for (int step = 0; passes && !passes(bound.value()) && step < PASSING_STEPS_MAX; ++step) {
+            ++bound.digits;
+        }
+        return bound.value();
+    };
     for (int figures = 3; figures <= 17; ++figures) {
-        const double bound = rounded_up(ohms, figures);
+        const double bound = bound_of(figures);
         if (bound < below) {
-            return resistance_text(bound);
+            return bound;
         }
     }
-    return resistance_text(ohms);
+    return bound_of(3);
+}
+
+std::string resistance_bound_text(double ohms, double below,
+                                  const std::function<bool(double)>& passes) {
+    return resistance_text(resistance_bound(ohms, below, passes));
 }
 
 }  // namespace attenuator::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -49,11 +50,18 @@ SeedRead read_seed(std::string_view text) noexcept;
 // from 10^12 ohms on as shortest_text writes it (470, 0.47, 1e-07, 1e+12).
 std::string resistance_text(double ohms);
 
-// The smallest resistance of three significant figures that is at least ohms, written as
-// resistance_text does: a bound that any value above it passes ("7.08k" for 7079.5). Where
-// three figures would reach below, as many more as keep the bound under it (a limit just
-// under the source: 999.99 below 1000 gives "999.99", not "1k").
+// The bound to state for a check that a resistance must pass, one that refuses every value
+// below some point and passes every value above: the smallest value of three significant
+// figures that is at least ohms and that passes (without a check, every value passes), so
+// that the bound a message names is itself accepted ("7.08k" for 7079.5). Where three
+// figures would reach `below`, as many more as keep the bound under it (a limit just under
+// the source: 999.885 below 1000 gives 999.9, not 1k); where no count of figures does, the
+// three-figure bound.
+double resistance_bound(double ohms, double below = std::numeric_limits<double>::infinity(),
+                        const std::function<bool(double)>& passes = {});
+// That bound written as resistance_text writes it, which reads back as the same double.
 std::string resistance_bound_text(double ohms,
-                                  double below = std::numeric_limits<double>::infinity());
+                                  double below = std::numeric_limits<double>::infinity(),
+                                  const std::function<bool(double)>& passes = {});
 
 }  // namespace attenuator::cli

@@ -94,6 +94,17 @@ def parse_report(text):
     return report
 
 
+def parse_ohms(text):
+    """A resistance as a message writes it (470, 1.34, 4.7k, 5.02M) or as a schematic does
+    (4k7, 1R5, 10M), in ohms."""
+    match = re.fullmatch(r"([0-9]+)([.kMR]?)([0-9]*)([kM]?)", text)
+    if match is None:
+        raise ValueError(text)
+    whole, mark, fraction, multiplier = match.groups()
+    power = {"k": 3, "M": 6}.get(multiplier or mark, 0)
+    return float(decimal.Decimal(whole + "." + (fraction or "0")).scaleb(power))
+
+
 def significant(text):
     """The decimal value of a number text, normalised: equal for equal numbers."""
     return decimal.Decimal(text).normalize()
@@ -261,18 +272,127 @@ class CommandDesignTest(unittest.TestCase):
                         expected = None if field == "" else float(field)
                         self.assertEqual(position[name], expected, name)
 
+    def assert_refused(self, arguments, lines):
+        """Status 2, nothing on standard output, and on standard error these lines."""
+        result = run(arguments)
+        self.assertEqual(result.status, 2, result.err)
+        self.assertEqual(result.out, b"")
+        self.assertEqual(result.err, b"".join(b"attenuator: " + line + b"\n" for line in lines))
+
     def test_an_unbuildable_design_is_refused(self):
-        message = (b"attenuator: --load 1k is too small for a 10k source at 3 dB per step: "
-                   b"the wiper load must be above 7.08k\n")
+        message = (b"--load 1k is too small for a 10k source at 3 dB per step: "
+                   b"the wiper load must be at least 7.08k")
         for output_format in ["report", "csv", "json"]:
             with self.subTest(format=output_format):
-                result = run(design_arguments(("10k", "1k", "3", "5"), output_format))
-                self.assertEqual(result.status, 2)
-                self.assertEqual(result.out, b"")
-                self.assertEqual(result.err, message)
-        # Just above the bound that the message names, the design is made.
-        result = run(design_arguments(("10k", "7.081k", "3", "5"), "csv"))
+                self.assert_refused(design_arguments(("10k", "1k", "3", "5"), output_format),
+                                    [message])
+        # At the bound that the message names, the design is made.
+        result = run(design_arguments(("10k", "7.08k", "3", "5"), "csv"))
         self.assertEqual(result.status, 0, result.err)
+
+    def test_the_bound_named_builds_and_a_load_below_the_limit_does_not(self):
+        # (source, dB per step), each as given; the limit is source x 10^(-dB/20).
+        designs = [("10k", "3"), ("4k7", "1.5"), ("470", "6"), ("1k", "0.001"),
+                   ("999999", "0.001"), ("10M", "19.99"), ("10M", "0.001"), ("1R5", "1"),
+                   ("2M2", "0.5"), ("4421.5658650993555", "2.13"), ("817.70761090292717", "1.35"),
+                   ("22", "6"), ("100k", "0.000001")]
+        pattern = re.compile(rb"^attenuator: --load 1 is too small for a [0-9.kM]+ source at "
+                             rb"[0-9.e-]+ dB per step: the wiper load must be at least "
+                             rb"([0-9.kM]+)\n$")
+        for source, db in designs:
+            with self.subTest(source=source, db=db):
+                refused = run(design_arguments((source, "1", db, "3"), "csv"))
+                self.assertEqual(refused.status, 2)
+                self.assertEqual(refused.out, b"")
+                match = pattern.match(refused.err)
+                self.assertIsNotNone(match, refused.err)
+                bound = match.group(1).decode("ascii")
+                at_bound = run(design_arguments((source, bound, db, "3"), "csv"))
+                self.assertEqual(at_bound.status, 0, refused.err + at_bound.err)
+                # The bound read back lies above the limit, and a load a little below the
+                # limit is refused.
+                source_ohm = float(parse_ohms(source))
+                limit = source_ohm * 10.0 ** (-float(db) / 20.0)
+                self.assertGreater(parse_ohms(bound), limit * (1 - 1e-12), bound)
+                below = repr(limit * (1 - 1e-9))
+                self.assertEqual(run(design_arguments((source, below, db, "3"), "csv")).status,
+                                 2, below)
+
+    def test_resistances_from_one_ohm_to_ten_megohm(self):
+        for source, load in [("1", "1"), ("1R", "10M"), ("10M", "10M"), ("1e7", "1.0"),
+                             ("10000k", "100k")]:
+            with self.subTest(source=source, load=load):
+                result = run(design_arguments((source, load, "3", "1"), "csv"))
+                self.assertEqual(result.status, 0, result.err)
+                self.assertEqual(result.err, b"")
+        for option, text in [("--source", "0.99"), ("--source", "10.1M"), ("--load", "0R99"),
+                             ("--load", "10000001")]:
+            with self.subTest(option=option, text=text):
+                arguments = design_arguments(("10k", "100k", "3", "5"), "report")
+                arguments[arguments.index(option) + 1] = text
+                self.assert_refused(arguments, [option.encode() + b" '" + text.encode() +
+                                                b"': out of range (1 to 10M)"])
+
+    def test_words_in_any_letter_case_and_unique_beginnings_give_the_same_bytes(self):
+        full = ["--source", "10k", "--load", "100k", "--db", "2", "--steps", "12",
+                "--series", "E24", "--build", "string", "--format", "json"]
+        expected = run(full)
+        self.assertEqual(expected.status, 0, expected.err)
+        for arguments in [
+                ["--source", "10k", "--load", "100k", "--db", "2", "--steps", "12",
+                 "--series", "e24", "--build", "String", "--format", "JSON"],
+                ["--so", "10k", "--l", "100k", "--d", "2", "--ste", "12", "--ser", "E24",
+                 "--b=STRING", "--f", "Json"]]:
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.status, 0, result.err)
+                self.assertEqual(result.err, b"")
+                self.assertEqual(result.out, expected.out)
+
+    def test_an_ambiguous_or_misspelt_option_is_one_line(self):
+        see_help = b" (see 'attenuator --help')"
+        cases = [
+            (["--s", "10k"],
+             [b"ambiguous option '--s': it could be --source, --steps, --series or --seed" +
+              see_help]),
+            (["--s", "10k", "--load", "100k", "--db", "3", "--steps", "5"],
+             [b"ambiguous option '--s': it could be --source, --steps, --series or --seed" +
+              see_help]),
+            (["--source", "10k", "--load", "100k", "--db", "3", "--steps", "5", "--sereis",
+              "E24", "--combine"],
+             [b"unknown argument '--sereis': did you mean --series?" + see_help]),
+            (["--frobnicate", "x"], [b"unknown argument '--frobnicate'" + see_help]),
+        ]
+        for arguments, lines in cases:
+            with self.subTest(arguments=arguments):
+                self.assert_refused(arguments, lines)
+
+    def test_a_refused_argument_reaches_the_terminal_as_printable_ascii(self):
+        # A CSI byte, a C1 control in UTF-8, invalid UTF-8, a bidirectional override, an
+        # escape sequence: each quoted so that bash reads back the same bytes.
+        nasty = [b"\x9b", b"\xc2\x9b31m", b"\xff\xfe10k", b"\xe2\x80\xae" + b"k01",
+                 b"\x1b[2J\x1b[H", b"4k7\xce\xa9", b"it's \x07\x7f"]
+        for argument in nasty:
+            for option in ["--source", None]:
+                with self.subTest(argument=argument, option=option):
+                    arguments = ([option, argument, "--load", "100k", "--db", "3", "--steps",
+                                  "5"] if option else [argument])
+                    result = run(arguments)
+                    self.assertEqual(result.status, 2)
+                    self.assertEqual(result.out, b"")
+                    self.assertTrue(result.err.endswith(b"\n"))
+                    line = result.err[:-1]
+                    self.assertTrue(all(0x20 <= byte < 0x7f for byte in line), line)
+                    if option:
+                        quoted = re.match(rb"^attenuator: --source (.*): not a resistance",
+                                          line).group(1)
+                    else:
+                        quoted = re.match(rb"^attenuator: unknown argument (.*) \(see ",
+                                          line).group(1)
+                    read_back = subprocess.run(["bash", "-c", b"printf %s " + quoted],
+                                               capture_output=True, timeout=TIMEOUT_SECONDS,
+                                               env=dict(os.environ, LC_ALL="C.UTF-8"))
+                    self.assertEqual(read_back.stdout, argument, quoted)
 
     def test_each_refused_argument_is_one_line_and_nothing_is_written(self):
         # In their order: unknown arguments, then each value, then the missing options.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page: lint-clean for groff and mandoc, and in agreement with the program it
-# describes (version, options, exit statuses, and the example's report as the program
-# prints it). Exits 77 (skipped) when mandoc, which is optional, is not installed.
+# describes (version, options, the resistance range and abbreviations, exit statuses, and the
+# example's report as the program prints it). Exits 77 (skipped) when mandoc, which is
+# optional, is not installed.
 # Usage: manual_test.sh groff_lint|mandoc_lint|agrees_with_program PAGE PROGRAM EXIT_STATUS_H
 set -euo pipefail
 
@@ -64,6 +65,44 @@ case $check in
             grep -Fxq -- "$option" <<<"$options"$'\n'"$designs" ||
                 fail "the page does not describe $option"
         done < <(grep -o -- '-[-a-z]*' <<<"$usage")
+
+        # The range of the source and the wiper load: the usage's ("in ohms, 1 to 10M"), the
+        # page's and the program's are one. The program takes both ends and names the range
+        # when it refuses a value beyond.
+        designs_text=$(section 'DESIGNS FROM THE COMMAND LINE' | tr -s ' ')
+        for option in --source --load; do
+            range=$(sed -n "s/^  $option R  *.* in ohms, \([^ ;,:]* to [^ ;,:]*\).*/\1/p" \
+                <<<"$help")
+            [ -n "$range" ] || fail "the usage states no range for $option"
+            described=$(awk -v head="$option R" '$0 == head { getline; print; exit }' \
+                <<<"$designs_text")
+            grep -Fq -- "in ohms, $range" <<<"$described" ||
+                fail "the usage gives $option $range, the page: $described"
+            low=${range% to *} high=${range#* to }
+            for value in "$low" "$high"; do
+                design=(--source 10k --load 100k --db 3 --steps 1 "$option" "$value")
+                "$program" "${design[@]}" >"$work/range.out" 2>&1 ||
+                    fail "$option $value, an end of the range stated, is refused: $(cat "$work/range.out")"
+            done
+            status=0
+            "$program" --source 10k --load 100k --db 3 --steps 1 "$option" 0 \
+                >"$work/range.out" 2>&1 || status=$?
+            [ "$status" -eq 2 ] && grep -Fq -- "out of range ($range)" "$work/range.out" ||
+                fail "$option 0 is not refused for the range $range: $(cat "$work/range.out")"
+        done
+
+        # The abbreviation the usage shows as an example is the page's, and the program
+        # takes it for that option.
+        abbreviation=$(grep -o -- '(--[a-z]* for --[a-z]*)' <<<"$help" | head -n 1 | tr -d '()')
+        [ -n "$abbreviation" ] || fail "the usage shows no abbreviation"
+        short=${abbreviation%% for *} long=${abbreviation##* for }
+        options_text=$(section OPTIONS | tr -s ' ' | tr '\n' ' ')
+        grep -Fq -- "$short for $long" <<<"$options_text" ||
+            fail "the page does not show the abbreviation $short for $long"
+        status=0
+        "$program" "$short" 1 >"$work/abbreviation.out" 2>&1 || status=$?
+        [ "$status" -eq 2 ] && grep -Fq -- "$long '1': goes with a design" "$work/abbreviation.out" ||
+            fail "$short is not taken as $long: $(cat "$work/abbreviation.out")"
 
         # The page lists exactly the exit statuses the program defines.
         page_statuses=$(section 'EXIT STATUS' | sed -n 's/^\([0-9][0-9]*\)  .*/\1/p' | sort -n)
