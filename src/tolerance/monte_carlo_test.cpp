@@ -306,15 +306,123 @@ TEST(MonteCarlo, TheWorstOverPositions) {
     EXPECT_EQ(spread.positions[0].attenuation_db.width(), 0.0);
 }
 
-// One trial is two channel builds: the interval spans both, the mismatch is theirs.
-TEST(MonteCarlo, OneTrial) {
-    const Spread spread = monte_carlo(mixed_ladder(), 1.0, seeded(1));
-    for (const PositionSpread& p : spread.positions) {
-        EXPECT_EQ(p.attenuation_db.low, p.sampled_attenuation_db.low);
-        EXPECT_EQ(p.attenuation_db.high, p.sampled_attenuation_db.high);
-        EXPECT_EQ(p.mismatch_db, p.sampled_mismatch_db);
-        EXPECT_NEAR(p.mismatch_db, p.attenuation_db.width(), 1e-12);
+// The closed forms below hold for one position whose R1 is a single part or a pair into the
+// load, without a shunt: its attenuation and input resistance are monotonic in R1, so each
+// bound the analysis gives is one drawn R1, and F, the distribution function of R1, says what
+// share of all builds lies beyond it. For the k-th smallest of n independent samples that
+// share is Beta(k, n + 1 - k) distributed whatever the distribution: mean k / (n + 1),
+// variance k (n + 1 - k) / ((n + 1)^2 (n + 2)). A figure strays five standard deviations from
+// the mean once in 1.7 million seeds; a fault in the rank or in the draws moves it ten or more.
+constexpr std::size_t CLOSED_FORM_TRIALS = 100000;
+constexpr std::size_t CHANNEL_BUILDS = 2 * CLOSED_FORM_TRIALS;
+// The documented ranks: 0.5 % of the channel builds of both channels lie beyond each bound
+// of the 99 % interval, 1 % of the trials above the 99th percentile of the mismatch, and the
+// bound is the next sample in: the 1001st from either end of 200000, the 1001st of 100000.
+constexpr std::size_t INTERVAL_RANK = CHANNEL_BUILDS * 5 / 1000 + 1;
+constexpr std::size_t MISMATCH_RANK = CLOSED_FORM_TRIALS * 10 / 1000 + 1;
+
+void expect_rank_share(double share, std::size_t k, std::size_t n, const std::string& what) {
+    const double count = static_cast<double>(n);
+    const double rank = static_cast<double>(k);
+    const double mean = rank / (count + 1.0);
+    const double sd =
+        std::sqrt(rank * (count + 1.0 - rank) / ((count + 1.0) * (count + 1.0) * (count + 2.0)));
+    EXPECT_NEAR(share, mean, 5.0 * sd)
+        << what << ": the share of builds beyond the bound, expected that of the " << k << "th of "
+        << n << " samples";
+}
+
+// Where R lies in the band of a resistor of nominal value `nominal`: 0 at nominal·(1 - t), 1
+// at nominal·(1 + t).
+double band_place(double ohms, double nominal, double t) {
+    return (ohms / nominal - 1.0 + t) / (2.0 * t);
+}
+
+// One part: uniform over its band.
+double uniform_cdf(double v) {
+    return v;
+}
+
+// Two equal parts in series: the mean of two independent uniform places, triangular on
+// [0, 1]. Two equal parts in parallel give the same to first order in t, the rest being
+// -t·(u1 - u2)^2 / 2, so with t = 10^-6 the difference is far below the statistical margin.
+// Parts drawn alike would keep R1 uniform, and put a hundredth of the share beyond its 0.5 %
+// points.
+double triangular_cdf(double v) {
+    return v <= 0.5 ? 2.0 * v * v : 1.0 - 2.0 * (1.0 - v) * (1.0 - v);
+}
+
+// R1 from the attenuation or the input resistance of a position without a shunt.
+double r1_of_attenuation(double db, double load) {
+    return load * std::expm1(db * std::log(10.0) / 20.0);
+}
+double r1_of_input(double ohms, double load) {
+    return ohms - load;
+}
+
+// The 99 % interval holds 99 % of the builds of both channels pooled: at the ranks of 200000
+// channel builds, which a rank from the 100000 trials of one channel would halve.
+TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
+    struct Case {
+        const char* what;
+        Resistor r1;
+        double percent;
+        double (*cdf)(double);
+    };
+    const Case cases[] = {
+        {"one part", Resistor::single(10000.0), 1.0, uniform_cdf},
+        {"one part at 20 %", Resistor::single(4700.0), 20.0, uniform_cdf},
+        {"two equal parts in series", Resistor::series(4700.0, 4700.0), 1.0, triangular_cdf},
+        {"two equal parts in series at 20 %", Resistor::series(2200.0, 2200.0), 20.0,
+         triangular_cdf},
+        {"two equal parts in parallel", Resistor::parallel(22000.0, 22000.0), 1.0e-4,
+         triangular_cdf},
+    };
+    const double load = 100000.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build build;
+        build.wiper_load = load;
+        build.resistors = {c.r1};
+        build.positions = {{{0}, std::nullopt}};
+        const PositionSpread p =
+            monte_carlo(build, c.percent, seeded(CLOSED_FORM_TRIALS)).positions.front();
+        const double t = c.percent / 100.0;
+        const double r1 = nominal(c.r1);
+        const auto below = [&](double ohms) { return c.cdf(band_place(ohms, r1, t)); };
+        const auto check = [&](double low_ohms, double high_ohms, const std::string& what) {
+            expect_rank_share(below(low_ohms), INTERVAL_RANK, CHANNEL_BUILDS, what + " low");
+            expect_rank_share(1.0 - below(high_ohms), INTERVAL_RANK, CHANNEL_BUILDS,
+                              what + " high");
+        };
+        check(r1_of_attenuation(p.attenuation_db.low, load),
+              r1_of_attenuation(p.attenuation_db.high, load), "attenuation");
+        check(r1_of_input(p.input_ohms.low, load), r1_of_input(p.input_ohms.high, load), "input");
     }
+}
+
+// The two channels of a trial are drawn independently, so their places u and w in the band
+// differ by more than d with probability (1 - d)^2: the 99th percentile of |u - w| is 0.9.
+// With R1 a millionth of the load the attenuation is linear in the place to a few parts in
+// 10^7, so the mismatch is |u - w| times the worst-case width; its rank among the 100000
+// trials gives the share beyond. The 98th percentile (a rank from 200000) has twice that
+// share, the 90th ten times.
+TEST(MonteCarloClosedForm, TheMismatchIsThe99thPercentileOfTheDifferenceOfTwoDraws) {
+    Build build;
+    build.wiper_load = 1.0e7;
+    build.resistors = {Resistor::single(10.0)};
+    build.positions = {{{0}, std::nullopt}};
+    const double percent = 20.0;
+    const PositionSpread p =
+        monte_carlo(build, percent, seeded(CLOSED_FORM_TRIALS)).positions.front();
+    const double x = 10.0 / 1.0e7;
+    const double t = percent / 100.0;
+    const double width =
+        20.0 / std::log(10.0) * (std::log1p(x * (1.0 + t)) - std::log1p(x * (1.0 - t)));
+    const double d = p.mismatch_db / width;
+    EXPECT_GT(d, 0.0);
+    EXPECT_LT(d, 1.0);
+    expect_rank_share((1.0 - d) * (1.0 - d), MISMATCH_RANK, CLOSED_FORM_TRIALS, "mismatch");
 }
 
 TEST(MonteCarlo, RejectsBadArguments) {

@@ -7,6 +7,7 @@ Usage: sections_test.py PROGRAM [unittest arguments, such as a test class name]
 """
 
 import collections
+import concurrent.futures
 import csv
 import io
 import json
@@ -18,18 +19,52 @@ import unittest
 
 PROGRAM = ""
 
-# IEC 60063, one decade each, as published: E12 and E24 with their historic two-figure
-# values, E96 with three figures.
+# IEC 60063, one decade each, as published: E6 to E24 with their historic two-figure
+# values, E48 to E192 with three figures.
+E6 = (10, 15, 22, 33, 47, 68)
 E12 = (10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82)
 E24 = (10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30, 33, 36, 39, 43, 47, 51, 56, 62, 68,
        75, 82, 91)
+E48 = (100, 105, 110, 115, 121, 127, 133, 140, 147, 154, 162, 169, 178, 187, 196, 205, 215,
+       226, 237, 249, 261, 274, 287, 301, 316, 332, 348, 365, 383, 402, 422, 442, 464, 487,
+       511, 536, 562, 590, 619, 649, 681, 715, 750, 787, 825, 866, 909, 953)
 E96 = (100, 102, 105, 107, 110, 113, 115, 118, 121, 124, 127, 130, 133, 137, 140, 143, 147,
        150, 154, 158, 162, 165, 169, 174, 178, 182, 187, 191, 196, 200, 205, 210, 215, 221,
        226, 232, 237, 243, 249, 255, 261, 267, 274, 280, 287, 294, 301, 309, 316, 324, 332,
        340, 348, 357, 365, 374, 383, 392, 402, 412, 422, 432, 442, 453, 464, 475, 487, 499,
        511, 523, 536, 549, 562, 576, 590, 604, 619, 634, 649, 665, 681, 698, 715, 732, 750,
        768, 787, 806, 825, 845, 866, 887, 909, 931, 953, 976)
-BASES = {"E12": E12, "E24": E24, "E96": E96}
+E192 = (100, 101, 102, 104, 105, 106, 107, 109, 110, 111, 113, 114, 115, 117, 118, 120, 121,
+        123, 124, 126, 127, 129, 130, 132, 133, 135, 137, 138, 140, 142, 143, 145, 147, 149,
+        150, 152, 154, 156, 158, 160, 162, 164, 165, 167, 169, 172, 174, 176, 178, 180, 182,
+        184, 187, 189, 191, 193, 196, 198, 200, 203, 205, 208, 210, 213, 215, 218, 221, 223,
+        226, 229, 232, 234, 237, 240, 243, 246, 249, 252, 255, 258, 261, 264, 267, 271, 274,
+        277, 280, 284, 287, 291, 294, 298, 301, 305, 309, 312, 316, 320, 324, 328, 332, 336,
+        340, 344, 348, 352, 357, 361, 365, 370, 374, 379, 383, 388, 392, 397, 402, 407, 412,
+        417, 422, 427, 432, 437, 442, 448, 453, 459, 464, 470, 475, 481, 487, 493, 499, 505,
+        511, 517, 523, 530, 536, 542, 549, 556, 562, 569, 576, 583, 590, 597, 604, 612, 619,
+        626, 634, 642, 649, 657, 665, 673, 681, 690, 698, 706, 715, 723, 732, 741, 750, 759,
+        768, 777, 787, 796, 806, 816, 825, 835, 845, 856, 866, 876, 887, 898, 909, 920, 931,
+        942, 953, 965, 976, 988)
+BASES = {"E6": E6, "E12": E12, "E24": E24, "E48": E48, "E96": E96, "E192": E192}
+
+# How the standard derives the series, with the values it keeps against the rule: the
+# series EN rounds 10^(i/N) to two figures (E6 to E24) or three (E48 to E192), except the
+# historic values of E24 (which E12 and E6 inherit) and 9.20 of E192; each coarser series
+# is every second value of the next finer one.
+HISTORIC = {"E24": {26: 27, 29: 30, 32: 33, 35: 36, 38: 39, 42: 43, 46: 47, 83: 82},
+            "E192": {919: 920}}
+FINER = {"E6": "E12", "E12": "E24", "E48": "E96", "E96": "E192"}
+
+
+def rule_values(name):
+    """The base values of series name by the standard's rule and its exceptions."""
+    if name in FINER:
+        return rule_values(FINER[name])[::2]
+    count = int(name[1:])
+    scale = 10 if count <= 24 else 100
+    rounded = (round(scale * 10 ** (i / count)) for i in range(count))
+    return tuple(HISTORIC[name].get(value, value) for value in rounded)
 
 
 def series_values(name):
@@ -167,25 +202,24 @@ def each_standard_run():
                 yield design, series, build, combine
 
 
-class RealFigures(unittest.TestCase):
-    """The chosen values are standard values, and every real figure is what they give."""
+PROBE_LOAD = 100e3
 
-    def test_series_tables_as_published(self):
-        self.assertEqual([len(E12), len(E24), len(E96)], [12, 24, 96])
-        for name in BASES:
-            values = series_values(name)
-            self.assertEqual(values[0], 1.0)
-            self.assertEqual(values[-1], 1e7)
-            self.assertEqual(len(values), 7 * len(BASES[name]) + 1)
-        # The historic E24 values, not the rounded powers of ten.
-        self.assertTrue({2.7, 3.0, 3.3, 3.6, 3.9, 4.3, 4.7, 8.2} <= set(series_values("E24")))
 
-    def test_figures_recomputed_from_the_chosen_values(self):
-        for design, series, build, combine in each_standard_run():
-            args = standard_args(design, series, build, combine)
-            with self.subTest(run=" ".join(args)):
-                self.check_figures(design, series, build, combine, csv_rows(self, *args),
-                                   csv_rows(self, *design_args(design)))
+def shunt_chosen_for(test, series, ideal):
+    """The shunt the program chooses from series for a wire whose ideal shunt is ideal ohms:
+    a design of one position, from the source load that makes its ideal shunt ideal."""
+    source = ideal * PROBE_LOAD / (ideal + PROBE_LOAD)
+    args = ("--source", f"{source:.12g}", "--load", f"{PROBE_LOAD:g}", "--db", "1", "--steps",
+            "1", "--series", series, "--format", "csv")
+    completed = subprocess.run([PROGRAM, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60, check=False)
+    test.assertEqual(completed.returncode, 0, f"attenuator {' '.join(args)}: {completed.stderr}")
+    row, = csv.DictReader(io.StringIO(completed.stdout.decode("utf-8"), newline=""))
+    return float(row["r2_chosen_ohm"])
+
+
+class FigureChecks:
+    """The checks of a run's chosen values and their figures."""
 
     def check_figures(self, design, series, build, combine, rows, ideal_rows):
         source, load, step = OHMS[design[0]], OHMS[design[1]], float(design[2])
@@ -266,6 +300,46 @@ class RealFigures(unittest.TestCase):
             together = first + second if joined == "series" else first * second / (first + second)
             self.assertTrue(close(value, together, absolute=0.0),
                             f"{where}: {place} {value} is not {first} {joined} {second}")
+
+
+class RealFigures(FigureChecks, unittest.TestCase):
+    """The chosen values are standard values, and every real figure is what they give."""
+
+    def test_series_tables_as_published(self):
+        # The tables written out here against the standard's rule, counts and well-known
+        # values, so that the probes below check the program against the standard.
+        for name, bases in BASES.items():
+            with self.subTest(series=name):
+                self.assertEqual(len(bases), int(name[1:]))
+                self.assertEqual(bases, rule_values(name))
+        self.assertEqual(E24[10:], (27, 30, 33, 36, 39, 43, 47, 51, 56, 62, 68, 75, 82, 91))
+        self.assertTrue({105, 249, 511, 750, 953} <= set(E48))
+        self.assertTrue({102, 182, 340, 499, 976} <= set(E96) - set(E48))
+        self.assertTrue({101, 271, 470, 920, 988} <= set(E192) - set(E96))
+        # The program's tables, one probe a run: a single position is a wire, whose shunt
+        # is the series value nearest to its ideal S·RL / (RL - S). Aiming the ideal at each
+        # value of the decade from 1 kOhm must give that value, and aiming it at a third
+        # and at two thirds of each gap the values on either side, so that a value changed,
+        # missing or put between two others is found.
+        probes = []
+        for name, bases in BASES.items():
+            decade = [base * 1000 / bases[0] for base in bases] + [10000.0]
+            for low, high in zip(decade, decade[1:]):
+                gap = high - low
+                probes += [(name, low, low), (name, low + gap / 3, low),
+                           (name, low + 2 * gap / 3, high)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            chosen = list(pool.map(lambda probe: shunt_chosen_for(self, *probe[:2]), probes))
+        wrong = [f"{name} at {ideal:.2f}: {got}, not {expected}"
+                 for (name, ideal, expected), got in zip(probes, chosen) if got != expected]
+        self.assertEqual(wrong, [], f"{len(wrong)} of {len(probes)} probes")
+
+    def test_figures_recomputed_from_the_chosen_values(self):
+        for design, series, build, combine in each_standard_run():
+            args = standard_args(design, series, build, combine)
+            with self.subTest(run=" ".join(args)):
+                self.check_figures(design, series, build, combine, csv_rows(self, *args),
+                                   csv_rows(self, *design_args(design)))
 
 
 def rounded_each_on_its_own(rows, series, build, load, step):
@@ -399,22 +473,8 @@ def spread(rows, key):
     return [float(row[f"{key}_high_db"]) - float(row[f"{key}_low_db"]) for row in rows]
 
 
-class ToleranceColumns(unittest.TestCase):
-    """The worst case and the Monte Carlo of the values as built."""
-
-    def test_worst_case_at_the_corners_and_the_samples_inside(self):
-        tolerance = 1.0
-        for design in DESIGNS:
-            for series, build, combine in ((None, "ladder", False), (None, "string", False),
-                                           ("E24", "ladder", False), ("E24", "string", True),
-                                           ("E96", "ladder", True), ("E12", "string", False)):
-                args = (*design_args(design), "--build", build, "--tolerance", "1", *TRIALS)
-                if series:
-                    args += ("--series", series) + (("--combine",) if combine else ())
-                with self.subTest(run=" ".join(args)):
-                    self.check_corners(csv_rows(self, *args), OHMS[design[1]],
-                                       tolerance / 100.0, series is not None)
-                    self.check_summary(json_document(self, *args))
+class CornerChecks:
+    """The checks of a run's worst-case columns against the corners of the bands."""
 
     def check_corners(self, rows, load, share, chosen):
         low, high = 1.0 - share, 1.0 + share
@@ -442,6 +502,24 @@ class ToleranceColumns(unittest.TestCase):
                 row["attenuation_worst_low_db"])
             self.assertGreaterEqual(mismatch, 0.0, where)
             self.assertLessEqual(mismatch, widest + 1e-12, where)
+
+
+class ToleranceColumns(CornerChecks, unittest.TestCase):
+    """The worst case and the Monte Carlo of the values as built."""
+
+    def test_worst_case_at_the_corners_and_the_samples_inside(self):
+        tolerance = 1.0
+        for design in DESIGNS:
+            for series, build, combine in ((None, "ladder", False), (None, "string", False),
+                                           ("E24", "ladder", False), ("E24", "string", True),
+                                           ("E96", "ladder", True), ("E12", "string", False)):
+                args = (*design_args(design), "--build", build, "--tolerance", "1", *TRIALS)
+                if series:
+                    args += ("--series", series) + (("--combine",) if combine else ())
+                with self.subTest(run=" ".join(args)):
+                    self.check_corners(csv_rows(self, *args), OHMS[design[1]],
+                                       tolerance / 100.0, series is not None)
+                    self.check_summary(json_document(self, *args))
 
     def check_summary(self, document):
         positions = document["positions"]
@@ -798,7 +876,7 @@ REFUSALS = (
                          ("--trials", "1000"), ("--seed", "1")))
 
 
-class Refusals(unittest.TestCase):
+class Refusals(FigureChecks, CornerChecks, unittest.TestCase):
     """A bad value or an option without what it needs: one line each, status 2, no output."""
 
     def test_refusals(self):
@@ -816,13 +894,78 @@ class Refusals(unittest.TestCase):
                     self.assertRegex(line, pattern)
 
     def test_accepted_forms(self):
-        for more in (("--series", "e24"), ("--series", "E192", "--build", "string"),
-                     ("--series", "E6", "--channels", "1000"), ("--tolerance", "20", *TRIALS),
-                     ("--tolerance", "0.5%", "--trials", "100", "--seed", "0"),
-                     ("--series", "E48", "--parts", "--format", "csv")):
-            with self.subTest(more=more):
-                result = succeeded(self, run(*DESIGN_ARGS, *more))
-                self.assertNotEqual(result.out, "")
+        """Each accepted form does what it says, not merely something."""
+        # A series named in small letters is the same series.
+        for form in ("report", "csv", "json"):
+            with self.subTest(series="e24", form=form):
+                self.assertEqual(
+                    succeeded(self, run(*DESIGN_ARGS, "--series", "e24", "--format", form)).out,
+                    succeeded(self, run(*DESIGN_ARGS, "--series", "E24", "--format", form)).out)
+
+        # E192 in the string build: its values, in a string.
+        with self.subTest(more="--series E192 --build string"):
+            args = (*DESIGN_ARGS, "--series", "E192", "--build", "string")
+            parameters = json_document(self, *args)["parameters"]
+            self.assertEqual((parameters["series"], parameters["build"]), ("E192", "string"))
+            self.check_figures(DESIGN, "E192", "string", False, csv_rows(self, *args),
+                               csv_rows(self, *DESIGN_ARGS))
+
+        # A thousand channels: a thousand times the parts of one.
+        with self.subTest(more="--series E6 --channels 1000"):
+            args = (*DESIGN_ARGS, "--series", "E6")
+            one = csv_rows(self, *args, "--parts")
+            thousand = csv_rows(self, *args, "--channels", "1000", "--parts")
+            self.assertEqual([line["value_ohm"] for line in thousand],
+                             [line["value_ohm"] for line in one])
+            self.assertEqual([int(line["quantity"]) for line in thousand],
+                             [1000 * int(line["quantity"]) for line in one])
+            self.assertIn("\nParts list, 1000 channels:\n",
+                          succeeded(self, run(*args, "--channels", "1000")).out)
+
+        # The widest band: the corners at 20 %.
+        with self.subTest(more="--tolerance 20"):
+            args = (*DESIGN_ARGS, "--tolerance", "20", *TRIALS)
+            self.assertEqual(json_document(self, *args)["parameters"]["tolerance_pct"], 20)
+            self.check_corners(csv_rows(self, *args), OHMS[DESIGN[1]], 0.2, False)
+
+        # A percent sign changes nothing.
+        seeded = ("--trials", "100", "--seed", "0")
+        for form in ("report", "json"):
+            with self.subTest(tolerance="0.5%", form=form):
+                self.assertEqual(
+                    succeeded(self, run(*DESIGN_ARGS, "--tolerance", "0.5%", *seeded,
+                                        "--format", form)).out,
+                    succeeded(self, run(*DESIGN_ARGS, "--tolerance", "0.5", *seeded,
+                                        "--format", form)).out)
+
+        # Seed 0 is a seed of its own, and repeats.
+        with self.subTest(seed="0"):
+            args = (*DESIGN_ARGS, "--tolerance", "0.5", *seeded, "--format", "csv")
+            first = succeeded(self, run(*args)).out
+            again = subprocess.run([PROGRAM, *args], stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=300, check=False)
+            self.assertEqual(again.returncode, 0)
+            self.assertEqual(again.stdout.decode("utf-8"), first)
+            other = csv_rows(self, *DESIGN_ARGS, "--tolerance", "0.5", "--trials", "100",
+                             "--seed", "1")
+            zero = list(csv.DictReader(io.StringIO(first, newline="")))
+            for key in ("attenuation_p99_low_db", "mismatch_p99_db", "input_p99_high_ohm"):
+                self.assertNotEqual([row[key] for row in zero[1:]],
+                                    [row[key] for row in other[1:]], key)
+            self.assertEqual(json_document(self, *args[:-2])["parameters"]["seed"], 0)
+
+        # The parts list in CSV is the parts of the build, and the JSON's parts section.
+        with self.subTest(more="--series E48 --parts --format csv"):
+            args = (*DESIGN_ARGS, "--series", "E48")
+            listed = csv_rows(self, *args, "--parts")
+            self.assertEqual(list(listed[0]), ["value_ohm", "quantity"])
+            quantities = {float(line["value_ohm"]): int(line["quantity"]) for line in listed}
+            self.assertEqual(quantities, dict(build_parts(csv_rows(self, *args), "ladder",
+                                                          False)))
+            self.assertTrue(set(quantities) <= set(series_values("E48")))
+            self.assertEqual([(part["value_ohm"], part["quantity"])
+                              for part in json_document(self, *args)["parts"]],
+                             list(quantities.items()))
 
 
 if __name__ == "__main__":
