@@ -1,22 +1,27 @@
 // read_command_line on any arguments: the input split into argv at its NUL bytes. It decides
-// without exiting, the same way each time, every refusal a single line with no control
-// character, and every design it accepts can be built: the ladder gives finite resistors,
-// every shunt positive, and the CSV and JSON hold only finite numbers.
+// without exiting, the same way each time, every refusal a single line of printable ASCII,
+// and every design it accepts can be built: the ladder gives finite resistors, every shunt
+// positive, and the whole design the program writes for it (the report with its
+// standard-value and tolerance sections, the CSV of the positions or of the parts, and the
+// JSON) computes without a refusal and holds only finite numbers on lines of sane length.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "command_design/design_document.h"
+#include "command_design/design_outcome.h"
 #include "command_design/position_table.h"
 #include "entry/parameter_ranges.h"
-#include "formats/csv_writer.h"
-#include "formats/json_writer.h"
 #include "fuzz_input.h"
-#include "ladder/attenuator_design.h"
+#include "platform/text_sink.h"
+#include "standard/series.h"
 
 namespace {
 
@@ -25,11 +30,21 @@ using attenuator::cli::Request;
 
 // More arguments than this add nothing that fewer do not reach.
 constexpr std::size_t ARGUMENTS_MAX = 32;
-// The smallest resistance (ohms) whose design the ladder computes without underflow, also at
-// 64 steps of nearly 20 dB.
-constexpr double RESISTANCE_COMPUTED_MIN = 1e-100;
-// The command line's bound on every resistance, in ohms.
-constexpr double RESISTANCE_BOUND_OHM = attenuator::RESISTANCE_BOUND * attenuator::OHMS_PER_KOHM;
+// The command line's range of every resistance, in ohms, both ends included: the range of the
+// standard series.
+constexpr double RESISTANCE_LOWEST_OHM = attenuator::standard::LOWEST_VALUE;
+constexpr double RESISTANCE_HIGHEST_OHM = attenuator::standard::HIGHEST_VALUE;
+// Each input stays cheap (a few tens of milliseconds under the sanitizers): the fewest trials
+// the command line takes, and few enough positions for the string build's search, whose work
+// grows steeply with the steps and more so among pairs.
+constexpr std::int64_t TRIALS_RUN = 100;
+constexpr std::int16_t STRING_STEPS_MAX = 8;
+constexpr std::int16_t STRING_PAIRS_STEPS_MAX = 4;
+// The longest line of each form: the report's widest table, the standard values of a string
+// with pairs, is about 110 characters; a CSV row and a JSON position of every column hold
+// about 45 numbers of at most 24 characters, with their names.
+constexpr std::size_t REPORT_LINE_MAX = 160;
+constexpr std::size_t DATA_LINE_MAX = 4096;
 
 [[noreturn]] void fail(const std::vector<std::string>& arguments, const char* what) {
     std::fprintf(stderr, "read_command_line:");
@@ -56,26 +71,50 @@ bool finite_positive(double value) {
     return std::isfinite(value) && value > 0.0;
 }
 
-void check_design(const std::vector<std::string>& arguments,
-                  const attenuator::cli::DesignRequest& request) {
-    if (!(finite_positive(request.source_ohm) && request.source_ohm < RESISTANCE_BOUND_OHM &&
-          finite_positive(request.load_ohm) && request.load_ohm < RESISTANCE_BOUND_OHM &&
-          attenuator::step_db_accepted(request.db_per_step) &&
-          attenuator::step_count_accepted(request.steps))) {
-        fail(arguments, "a design out of range");
+bool resistance_in_range(double ohms) {
+    return ohms >= RESISTANCE_LOWEST_OHM && ohms <= RESISTANCE_HIGHEST_OHM;
+}
+
+// The report's text as the program writes it to standard output.
+class TextCollector final : public attenuator::platform::TextSink {
+  public:
+    void put(std::string_view text) override { text_ += text; }
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+void check_text(const std::vector<std::string>& arguments, const std::string& text,
+                std::size_t line_max, const char* form) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos) {
+        fail(arguments, (std::string("a number that is not finite in the ") + form).c_str());
     }
-    const attenuator::command_design::DesignParameters parameters{
-        request.source_ohm, request.load_ohm, request.db_per_step, request.steps};
-    attenuator::command_design::DesignOutcome outcome;
-    outcome.ideal = attenuator::command_design::compute_ideal_design(parameters);
-    const auto& ideal = outcome.ideal;
-    // Below this the products of the ladder underflow (a shunt of 0, 0/0 at position 1):
-    // such designs are only computed, to show that they do not crash.
-    if (request.source_ohm < RESISTANCE_COMPUTED_MIN ||
-        request.load_ohm < RESISTANCE_COMPUTED_MIN) {
-        return;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end - start > line_max) {
+            fail(arguments, (std::string("a line too long in the ") + form).c_str());
+        }
+        start = end + 1;
     }
-    for (const auto& position : ideal.positions) {
+}
+
+// The whole design as the program computes it for the request, in each form it can write.
+void check_outcome(const std::vector<std::string>& arguments,
+                   const attenuator::cli::DesignRequest& request) {
+    namespace design = attenuator::command_design;
+    design::DesignOutcome outcome;
+    try {
+        outcome = design::compute_outcome(request);
+    } catch (const std::exception& refused) {
+        fail(arguments, (std::string("an accepted design refused: ") + refused.what()).c_str());
+    }
+    for (const auto& position : outcome.ideal.positions) {
         const bool first = position.number == 1;
         // R1 may be a wire where the step is too small to tell from 0 dB.
         if (!(std::isfinite(position.r1_ohm) && position.r1_ohm >= 0.0) ||
@@ -85,15 +124,43 @@ void check_design(const std::vector<std::string>& arguments,
             fail(arguments, "a resistor of the design is not finite and positive");
         }
     }
-    const std::string csv =
-        attenuator::formats::csv_text(attenuator::command_design::positions_table(outcome));
-    const std::string json = attenuator::formats::json_text(
-        attenuator::command_design::design_document(request, outcome));
-    for (const std::string* text : {&csv, &json}) {
-        if (text->find("nan") != std::string::npos || text->find("inf") != std::string::npos) {
-            fail(arguments, "a number that is not finite in the output");
+    struct Form {
+        attenuator::cli::OutputFormat format;
+        bool parts;
+        std::size_t line_max;
+        const char* name;
+    };
+    const Form forms[] = {{attenuator::cli::OutputFormat::report, false, REPORT_LINE_MAX, "report"},
+                          {attenuator::cli::OutputFormat::csv, false, DATA_LINE_MAX, "CSV"},
+                          {attenuator::cli::OutputFormat::csv, true, DATA_LINE_MAX, "parts list"},
+                          {attenuator::cli::OutputFormat::json, false, DATA_LINE_MAX, "JSON"}};
+    for (const Form& form : forms) {
+        if (form.parts && !outcome.chosen) {
+            continue;
         }
+        attenuator::cli::DesignRequest written = request;
+        written.format = form.format;
+        written.parts = form.parts;
+        TextCollector text;
+        design::put_outcome(text, written, outcome);
+        check_text(arguments, text.text(), form.line_max, form.name);
     }
+}
+
+void check_design(const std::vector<std::string>& arguments,
+                  const attenuator::cli::DesignRequest& accepted) {
+    if (!(resistance_in_range(accepted.source_ohm) && resistance_in_range(accepted.load_ohm) &&
+          attenuator::step_db_accepted(accepted.db_per_step) &&
+          attenuator::step_count_accepted(accepted.steps))) {
+        fail(arguments, "a design out of range");
+    }
+    attenuator::cli::DesignRequest request = accepted;
+    request.trials = TRIALS_RUN;
+    if (request.series && request.build == attenuator::cli::Build::string) {
+        request.steps =
+            std::min(request.steps, request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX);
+    }
+    check_outcome(arguments, request);
 }
 
 }  // namespace
@@ -127,8 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& refusal : line.refusals) {
         for (const char c : refusal) {
             const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7f) {
-                fail(arguments, "a control character in a refusal");
+            // Printable ASCII only: no byte of an argument may reach the terminal raw.
+            if (byte < 0x20 || byte >= 0x7f) {
+                fail(arguments, "a byte outside printable ASCII in a refusal");
             }
         }
     }

@@ -1,0 +1,52 @@
+#include "command_design/design_outcome.h"
+
+#include "command_design/standard_section.h"
+#include "command_design/tolerance_section.h"
+#include "formats/csv_writer.h"
+#include "formats/json_writer.h"
+#include "report/report_lines.h"
+#include "standard/bill_of_materials.h"
+
+namespace attenuator::command_design {
+
+DesignOutcome compute_outcome(const cli::DesignRequest& request) {
+    DesignOutcome outcome;
+    outcome.ideal = compute_ideal_design(
+        {request.source_ohm, request.load_ohm, request.db_per_step, request.steps});
+    if (request.series) {
+        outcome.chosen = choose_standard_values(request, outcome.ideal);
+        outcome.parts = standard::bill_of_materials(*outcome.chosen, request.channels);
+    }
+    if (request.tolerance_pct) {
+        outcome.tolerance = analyse_tolerance(request, outcome.ideal, outcome.chosen);
+    }
+    return outcome;
+}
+
+void put_outcome(platform::TextSink& sink, const cli::DesignRequest& request,
+                 const DesignOutcome& outcome) {
+    switch (request.format) {
+        case cli::OutputFormat::report:
+            put_printed_report(sink, outcome.ideal.record);
+            if (outcome.chosen) {
+                put_standard_section(sink, *outcome.chosen, outcome.parts, request.channels);
+            }
+            if (outcome.tolerance) {
+                if (outcome.chosen) {
+                    sink.put("\n");
+                }
+                put_tolerance_section(sink, *outcome.tolerance, request.build,
+                                      outcome.chosen.has_value());
+            }
+            break;
+        case cli::OutputFormat::csv:
+            sink.put(formats::csv_text(request.parts ? parts_table(outcome.parts)
+                                                     : positions_table(outcome)));
+            break;
+        case cli::OutputFormat::json:
+            sink.put(formats::json_text(design_document(request, outcome)));
+            break;
+    }
+}
+
+}  // namespace attenuator::command_design
