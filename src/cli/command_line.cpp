@@ -27,6 +27,23 @@ namespace {
 constexpr double RESISTANCE_LOWEST_OHM = standard::LOWEST_VALUE;
 constexpr double RESISTANCE_HIGHEST_OHM = standard::HIGHEST_VALUE;
 
+// "(1 to 10M)", as the refusals state the range.
+std::string resistance_range_text() {
+    std::string text = "(";
+    text.append(resistance_text(RESISTANCE_LOWEST_OHM))
+        .append(" to ")
+        .append(resistance_text(RESISTANCE_HIGHEST_OHM))
+        .append(")");
+    return text;
+}
+
+// The smallest step the command line takes, in dB. The dialogue takes any above 0, but from
+// the command line a string build is also made, whose first resistor is the source load
+// times 1 - 10^(-D/20), about D / 8.7: a step far below this (from about 2e-307 dB at a 1 ohm
+// source) leaves that resistor too small for its reciprocal, the conductance the analysis
+// works with, to be finite.
+constexpr double STEP_DB_LOWEST = 1e-300;
+
 enum OptionCode : int {
     OPTION_HELP = 'h',
     OPTION_VERSION = 256,
@@ -280,9 +297,7 @@ std::optional<double> resistance(const std::optional<std::string>& text, std::st
         return std::nullopt;
     }
     if (!(read.value >= RESISTANCE_LOWEST_OHM && read.value <= RESISTANCE_HIGHEST_OHM)) {
-        refuse(refusals, option, *text,
-               "out of range (" + resistance_text(RESISTANCE_LOWEST_OHM) + " to " +
-                   resistance_text(RESISTANCE_HIGHEST_OHM) + ")");
+        refuse(refusals, option, *text, "out of range " + resistance_range_text());
         return std::nullopt;
     }
     return read.value;
@@ -298,9 +313,10 @@ std::optional<double> decibels(const std::optional<std::string>& text,
         refuse(refusals, "--db", *text, "not an attenuation (a number of dB: 3, 1.5, 0.75dB)");
         return std::nullopt;
     }
-    if (!step_db_accepted(read.value)) {
+    if (!(step_db_accepted(read.value) && read.value >= STEP_DB_LOWEST)) {
         refuse(refusals, "--db", *text,
-               "out of range (above 0 and below " + formats::shortest_text(STEP_DB_BOUND) + " dB)");
+               "out of range (at least " + formats::shortest_text(STEP_DB_LOWEST) + " and below " +
+                   formats::shortest_text(STEP_DB_BOUND) + " dB)");
         return std::nullopt;
     }
     return read.value;
@@ -433,12 +449,16 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     }
 }
 
+// Whether a wiper load (ohms) builds step 2, whose divider value limit (kOhm) is the largest:
+// the check made in kOhm on the record the ladder calculation will take, as R2 needs it.
+bool load_builds(double source, double load_ohm, double db, double limit) {
+    return ladder_record(source, load_ohm, db, 0).wiper_load > limit;
+}
+
 // The refusal of a wiper load not above the divider value of step 2 of the record, in kOhm:
 // one that names the smallest load that builds, as the check finds it.
 std::string load_refusal(const std::string& load_text, double source, double db, double limit) {
-    const auto builds = [&](double load_ohm) {
-        return ladder_record(source, load_ohm, db, 0).wiper_load > limit;
-    };
+    const auto builds = [&](double load_ohm) { return load_builds(source, load_ohm, db, limit); };
     // Below the source where figures enough make it so: a bound at the source would hide
     // that a load below it builds.
     const double bound = resistance_bound(limit * OHMS_PER_KOHM, source, builds);
@@ -449,9 +469,8 @@ std::string load_refusal(const std::string& load_text, double source, double db,
         return head + "at least " + resistance_text(bound);
     }
     // A step so small that its divider value is the source itself, at the top of the range.
-    return head + "above " + resistance_text(limit * OHMS_PER_KOHM) + ", beyond the range (" +
-           resistance_text(RESISTANCE_LOWEST_OHM) + " to " +
-           resistance_text(RESISTANCE_HIGHEST_OHM) + ")";
+    return head + "above " + resistance_text(limit * OHMS_PER_KOHM) + ", beyond the range " +
+           resistance_range_text();
 }
 
 // The design of the texts given, or the refusals that stand in its way.
@@ -482,7 +501,7 @@ void read_design(const GivenTexts& given, CommandLine& line) {
         // count, which may be missing, does not enter it.
         const AttenuatorDesign record = ladder_record(*source, *load, *db, steps.value_or(0));
         const double limit = step_divider_value(record, 2);
-        if (!(record.wiper_load > limit)) {
+        if (!load_builds(*source, *load, *db, limit)) {
             refusals.push_back(load_refusal(*given.load, *source, *db, limit));
         }
     }
@@ -642,7 +661,7 @@ namespace attenuator::cli {
 // The limits and defaults that the usage text states in figures.
 static_assert(RESISTANCE_BOUND == 1000.0);
 static_assert(RESISTANCE_LOWEST_OHM == 1.0 && RESISTANCE_HIGHEST_OHM == 10e6);
-static_assert(STEP_DB_BOUND == 20.0 && MAX_STEPS == 64);
+static_assert(STEP_DB_BOUND == 20.0 && STEP_DB_LOWEST == 1e-300 && MAX_STEPS == 64);
 static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
 static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
 static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000 && DEFAULT_TRIALS == 100000);
@@ -674,7 +693,8 @@ std::string_view usage_text() noexcept {
            "  --source R     source loading resistance in ohms, 1 to 10M\n"
            "  --load R       wiper load resistance in ohms, 1 to 10M; it must be above the\n"
            "                 source times 10^(-D/20), or R2 is not positive\n"
-           "  --db D         attenuation per step in dB (3, 1.5, 0.5dB), above 0, below 20\n"
+           "  --db D         attenuation per step in dB (3, 1.5, 0.5dB), 1e-300 or more and\n"
+           "                 below 20\n"
            "  --steps N      number of switch positions, 1 to 64\n"
            "  --format F     report (the printed report's text, the default), csv (RFC\n"
            "                 4180, one row per position, ohms) or json\n"

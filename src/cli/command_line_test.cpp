@@ -311,10 +311,18 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
          {"--db '3 dB': not an attenuation (a number of dB: 3, 1.5, 0.75dB)"}},
         {replaced(FIVE_STEPS, "--db", "3dBm"),
          {"--db '3dBm': not an attenuation (a number of dB: 3, 1.5, 0.75dB)"}},
-        {replaced(FIVE_STEPS, "--db", "20"), {"--db '20': out of range (above 0 and below 20 dB)"}},
+        {replaced(FIVE_STEPS, "--db", "20"),
+         {"--db '20': out of range (at least 1e-300 and below 20 dB)"}},
         {replaced(FIVE_STEPS, "--db", "0dB"),
-         {"--db '0dB': out of range (above 0 and below 20 dB)"}},
-        {replaced(FIVE_STEPS, "--db", "-3"), {"--db '-3': out of range (above 0 and below 20 dB)"}},
+         {"--db '0dB': out of range (at least 1e-300 and below 20 dB)"}},
+        {replaced(FIVE_STEPS, "--db", "-3"),
+         {"--db '-3': out of range (at least 1e-300 and below 20 dB)"}},
+        // A subnormal step would leave the string build a resistor without a finite
+        // conductance.
+        {replaced(FIVE_STEPS, "--db", "4.9e-324"),
+         {"--db '4.9e-324': out of range (at least 1e-300 and below 20 dB)"}},
+        {replaced(FIVE_STEPS, "--db", "9.9e-301"),
+         {"--db '9.9e-301': out of range (at least 1e-300 and below 20 dB)"}},
         // Steps.
         {replaced(FIVE_STEPS, "--steps", "5.0"), {"--steps '5.0': not a whole number"}},
         {replaced(FIVE_STEPS, "--steps", "+5"), {"--steps '+5': not a whole number"}},

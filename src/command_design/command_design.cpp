@@ -12,12 +12,12 @@ namespace attenuator::command_design {
 
 namespace {
 
-// The one line that says what ran out of memory: with a tolerance analysis its samples,
-// which grow with the trials.
+// The one line that says what ran out of memory; with a tolerance analysis, whose samples
+// grow with the trials, it names them.
 std::string out_of_memory_text(const cli::DesignRequest& request) {
     if (request.tolerance_pct) {
         return "attenuator: not enough memory for the tolerance analysis of " +
-               std::to_string(request.trials) + " trials (--trials): fewer trials need less";
+               std::to_string(request.trials) + " trials (--trials)";
     }
     return "attenuator: not enough memory for the design";
 }

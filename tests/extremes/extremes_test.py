@@ -161,7 +161,8 @@ class AcceptedDesignsCompute(unittest.TestCase):
         for source, loads in (("1", ("1", "10M", "1.01")), ("10M", ("10M", "1", "9M")),
                               ("4k7", ("1", "4k7", "10M"))):
             for load, (db, steps), more in itertools.product(
-                    loads, (("1e-16", "2"), ("19.99", "64"), ("0.001", "64"), ("3", "1")),
+                    loads, (("1e-300", "3"), ("1e-16", "2"), ("19.99", "64"), ("0.001", "64"),
+                            ("3", "1")),
                     builds):
                 cases.append(design(source, load, db, steps, *more))
         check_all(self, cases)
