@@ -128,9 +128,10 @@ void check_messages(const std::string& text, double value) {
         fail("resistance_text", text, "does not read back", written.value, value);
     }
     if (value > 0.0) {
-        const auto bound = read_resistance(attenuator::cli::resistance_bound_text(value));
+        const auto bound = read_resistance(
+            attenuator::cli::resistance_text(attenuator::cli::resistance_bound(value)));
         if (!bound.is_value || !(bound.value >= value)) {
-            fail("resistance_bound_text", text, "below the value", bound.value, value);
+            fail("resistance_bound", text, "below the value", bound.value, value);
         }
     }
 }

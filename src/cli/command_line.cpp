@@ -496,11 +496,8 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     if (source && load && db && !(steps && *steps == 1) &&
         !(!given.steps && given.is_unsettled("--steps"))) {
         // Step 2 has the largest divider value; a wiper load not above it gives a negative
-        // or infinite R2 there.
-        // The check is made in kOhm, on the record the ladder calculation will take; the
-        // count, which may be missing, does not enter it.
-        const AttenuatorDesign record = ladder_record(*source, *load, *db, steps.value_or(0));
-        const double limit = step_divider_value(record, 2);
+        // or infinite R2 there. The count, which may be missing, does not enter it.
+        const double limit = step_divider_value(ladder_record(*source, *load, *db, 0), 2);
         if (!load_builds(*source, *load, *db, limit)) {
             refusals.push_back(load_refusal(*given.load, *source, *db, limit));
         }

@@ -350,9 +350,4 @@ double resistance_bound(double ohms, double below, const std::function<bool(doub
     return bound_of(3);
 }
 
-std::string resistance_bound_text(double ohms, double below,
-                                  const std::function<bool(double)>& passes) {
-    return resistance_text(resistance_bound(ohms, below, passes));
-}
-
 }  // namespace attenuator::cli

@@ -57,11 +57,8 @@ std::string resistance_text(double ohms);
 // figures would reach `below`, as many more as keep the bound under it (a limit just under
 // the source: 999.885 below 1000 gives 999.9, not 1k); where no count of figures does, the
 // three-figure bound.
+// Written with resistance_text, the bound reads back as the same double.
 double resistance_bound(double ohms, double below = std::numeric_limits<double>::infinity(),
                         const std::function<bool(double)>& passes = {});
-// That bound written as resistance_text writes it, which reads back as the same double.
-std::string resistance_bound_text(double ohms,
-                                  double below = std::numeric_limits<double>::infinity(),
-                                  const std::function<bool(double)>& passes = {});
 
 }  // namespace attenuator::cli

@@ -424,7 +424,7 @@ TEST(ResistanceBoundText, RoundsUpToThreeFigures) {
         {5011.872336272722, "5.02k"},
     };
     for (const auto& [ohms, expected] : cases) {
-        EXPECT_EQ(resistance_bound_text(ohms), expected) << hex_float(ohms);
+        EXPECT_EQ(resistance_text(resistance_bound(ohms)), expected) << hex_float(ohms);
     }
 }
 
@@ -433,7 +433,7 @@ TEST(ResistanceBoundText, KeepsEveryExactThreeFigureValue) {
         for (int digits = 100; digits <= 999; ++digits) {
             const std::string text = std::to_string(digits) + "e" + std::to_string(exponent);
             const double ohms = std::strtod(text.c_str(), nullptr);
-            const std::string bound = resistance_bound_text(ohms);
+            const std::string bound = resistance_text(resistance_bound(ohms));
             const ValueRead read = read_resistance(bound);
             ASSERT_TRUE(read.is_value) << text << " gave " << bound;
             EXPECT_TRUE(same_bits(read.value, ohms))
@@ -451,7 +451,7 @@ TEST(ResistanceBoundText, IsTheSmallestThreeFigureValueNotBelow) {
     int failures = 0;
     for (int i = 0; i < 100000 && failures < 10; ++i) {
         const double ohms = std::pow(10.0, decades(rng));
-        const std::string bound = resistance_bound_text(ohms);
+        const std::string bound = resistance_text(resistance_bound(ohms));
         const ValueRead read = read_resistance(bound);
         char figures[32];
         std::snprintf(figures, sizeof figures, "%.2e", read.value);
