@@ -28,8 +28,9 @@ endfunction()
 attenuator_install_compressed(attenuator_manual ${PROJECT_SOURCE_DIR}/doc/attenuator.1
                               ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Completion of the options and format names for bash, where bash-completion looks for it.
-install(FILES ${PROJECT_SOURCE_DIR}/completion/attenuator
+# Completion of the options and of the words their values may be, for bash, where
+# bash-completion looks for it; the build writes it from the option table.
+install(FILES ${ATTENUATOR_COMPLETION_FILE}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The licence in Debian's machine-readable copyright format, and the changelog, compressed as

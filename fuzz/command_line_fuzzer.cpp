@@ -106,7 +106,7 @@ void check_text(const std::vector<std::string>& arguments, const std::string& te
 
 // The whole design as the program computes it for the request, in each form it can write.
 void check_outcome(const std::vector<std::string>& arguments,
-                   const attenuator::cli::DesignRequest& request) {
+                   const attenuator::command_design::DesignRequest& request) {
     namespace design = attenuator::command_design;
     design::DesignOutcome outcome;
     try {
@@ -125,20 +125,21 @@ void check_outcome(const std::vector<std::string>& arguments,
         }
     }
     struct Form {
-        attenuator::cli::OutputFormat format;
+        attenuator::command_design::OutputFormat format;
         bool parts;
         std::size_t line_max;
         const char* name;
     };
-    const Form forms[] = {{attenuator::cli::OutputFormat::report, false, REPORT_LINE_MAX, "report"},
-                          {attenuator::cli::OutputFormat::csv, false, DATA_LINE_MAX, "CSV"},
-                          {attenuator::cli::OutputFormat::csv, true, DATA_LINE_MAX, "parts list"},
-                          {attenuator::cli::OutputFormat::json, false, DATA_LINE_MAX, "JSON"}};
+    const Form forms[] = {
+        {attenuator::command_design::OutputFormat::report, false, REPORT_LINE_MAX, "report"},
+        {attenuator::command_design::OutputFormat::csv, false, DATA_LINE_MAX, "CSV"},
+        {attenuator::command_design::OutputFormat::csv, true, DATA_LINE_MAX, "parts list"},
+        {attenuator::command_design::OutputFormat::json, false, DATA_LINE_MAX, "JSON"}};
     for (const Form& form : forms) {
         if (form.parts && !outcome.chosen) {
             continue;
         }
-        attenuator::cli::DesignRequest written = request;
+        attenuator::command_design::DesignRequest written = request;
         written.format = form.format;
         written.parts = form.parts;
         TextCollector text;
@@ -148,15 +149,15 @@ void check_outcome(const std::vector<std::string>& arguments,
 }
 
 void check_design(const std::vector<std::string>& arguments,
-                  const attenuator::cli::DesignRequest& accepted) {
+                  const attenuator::command_design::DesignRequest& accepted) {
     if (!(resistance_in_range(accepted.source_ohm) && resistance_in_range(accepted.load_ohm) &&
           attenuator::step_db_accepted(accepted.db_per_step) &&
           attenuator::step_count_accepted(accepted.steps))) {
         fail(arguments, "a design out of range");
     }
-    attenuator::cli::DesignRequest request = accepted;
+    attenuator::command_design::DesignRequest request = accepted;
     request.trials = TRIALS_RUN;
-    if (request.series && request.build == attenuator::cli::Build::string) {
+    if (request.series && request.build == attenuator::standard::BuildKind::string) {
         request.steps =
             std::min(request.steps, request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX);
     }

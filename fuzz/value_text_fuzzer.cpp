@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/resistance_text.h"
 #include "cli/value_text.h"
 #include "fuzz_input.h"
 

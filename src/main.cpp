@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/usage_text.h"
 #include "command_design/command_design.h"
 #include "design/run_design_loop.h"
 #include "exit_status.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/resistance_text.h"
 #include "cli/value_text.h"
 #include "command_design/position_table.h"
 #include "ladder/attenuator_design.h"
@@ -18,6 +19,9 @@ namespace attenuator::cli {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+using command_design::OutputFormat;
+using Build = standard::BuildKind;
 
 // read_command_line on the arguments after the program's name, from an argv that getopt may
 // permute, as it may the real one.

@@ -14,7 +14,7 @@ namespace {
 
 // The one line that says what ran out of memory; with a tolerance analysis, whose samples
 // grow with the trials, it names them.
-std::string out_of_memory_text(const cli::DesignRequest& request) {
+std::string out_of_memory_text(const DesignRequest& request) {
     if (request.tolerance_pct) {
         return "attenuator: not enough memory for the tolerance analysis of " +
                std::to_string(request.trials) + " trials (--trials)";
@@ -24,7 +24,7 @@ std::string out_of_memory_text(const cli::DesignRequest& request) {
 
 }  // namespace
 
-int write_command_design(const cli::DesignRequest& request) {
+int write_command_design(const DesignRequest& request) {
     try {
         const DesignOutcome outcome = compute_outcome(request);
         platform::StandardOutputSink screen;

@@ -1,7 +1,7 @@
 // A design from the command line, written at once in the format asked for.
 #pragma once
 
-#include "cli/command_line.h"
+#include "command_design/design_request.h"
 
 namespace attenuator::command_design {
 
@@ -11,6 +11,6 @@ namespace attenuator::command_design {
 // computed writes nothing but one line on standard error. Returns the exit status:
 // EXIT_STATUS_SUCCESS, EXIT_STATUS_OUT_OF_MEMORY, or EXIT_STATUS_BAD_ARGUMENT for a design
 // that a computation refuses after all.
-int write_command_design(const cli::DesignRequest& request);
+int write_command_design(const DesignRequest& request);
 
 }  // namespace attenuator::command_design

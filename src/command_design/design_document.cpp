@@ -24,7 +24,7 @@ formats::Table positions_table(const DesignOutcome& outcome) {
     return table;
 }
 
-std::vector<formats::NamedSection> design_document(const cli::DesignRequest& request,
+std::vector<formats::NamedSection> design_document(const DesignRequest& request,
                                                    const DesignOutcome& outcome) {
     // Each section is built on its own and moved in whole, which keeps the variants'
     // construction plain.

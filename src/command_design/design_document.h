@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "command_design/design_request.h"
 #include "command_design/position_table.h"
 #include "command_design/tolerance_section.h"
 #include "formats/json_writer.h"
@@ -31,7 +31,7 @@ formats::Table positions_table(const DesignOutcome& outcome);
 
 // The sections parameters, positions, parts (with standard values) and summary (null for a
 // single position of the ideal design alone).
-std::vector<formats::NamedSection> design_document(const cli::DesignRequest& request,
+std::vector<formats::NamedSection> design_document(const DesignRequest& request,
                                                    const DesignOutcome& outcome);
 
 }  // namespace attenuator::command_design

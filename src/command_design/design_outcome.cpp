@@ -9,7 +9,7 @@
 
 namespace attenuator::command_design {
 
-DesignOutcome compute_outcome(const cli::DesignRequest& request) {
+DesignOutcome compute_outcome(const DesignRequest& request) {
     DesignOutcome outcome;
     outcome.ideal = compute_ideal_design(
         {request.source_ohm, request.load_ohm, request.db_per_step, request.steps});
@@ -23,10 +23,10 @@ DesignOutcome compute_outcome(const cli::DesignRequest& request) {
     return outcome;
 }
 
-void put_outcome(platform::TextSink& sink, const cli::DesignRequest& request,
+void put_outcome(platform::TextSink& sink, const DesignRequest& request,
                  const DesignOutcome& outcome) {
     switch (request.format) {
-        case cli::OutputFormat::report:
+        case OutputFormat::report:
             put_printed_report(sink, outcome.ideal.record);
             if (outcome.chosen) {
                 put_standard_section(sink, *outcome.chosen, outcome.parts, request.channels);
@@ -39,11 +39,11 @@ void put_outcome(platform::TextSink& sink, const cli::DesignRequest& request,
                                       outcome.chosen.has_value());
             }
             break;
-        case cli::OutputFormat::csv:
+        case OutputFormat::csv:
             sink.put(formats::csv_text(request.parts ? parts_table(outcome.parts)
                                                      : positions_table(outcome)));
             break;
-        case cli::OutputFormat::json:
+        case OutputFormat::json:
             sink.put(formats::json_text(design_document(request, outcome)));
             break;
     }

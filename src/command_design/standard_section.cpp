@@ -105,7 +105,7 @@ formats::Cell out_of_range_names(const PositionFigures& position) {
 
 }  // namespace
 
-standard::BuildFigures choose_standard_values(const cli::DesignRequest& request,
+standard::BuildFigures choose_standard_values(const DesignRequest& request,
                                               const IdealDesign& ideal) {
     standard::IdealDesign design;
     design.source = request.source_ohm;
@@ -115,7 +115,7 @@ standard::BuildFigures choose_standard_values(const cli::DesignRequest& request,
         design.positions.push_back(
             {position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
     }
-    if (request.build == cli::Build::string) {
+    if (request.build == standard::BuildKind::string) {
         return standard::string_build(design, *request.series, request.combine);
     }
     return standard::ladder_build(design, *request.series, request.combine);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cli/command_line.h"
+#include "command_design/design_request.h"
 #include "command_design/position_table.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
@@ -15,7 +15,7 @@
 namespace attenuator::command_design {
 
 // The standard values of request's series and build chosen for the ideal design.
-standard::BuildFigures choose_standard_values(const cli::DesignRequest& request,
+standard::BuildFigures choose_standard_values(const DesignRequest& request,
                                               const IdealDesign& ideal);
 
 // The report's section: a title naming the series and the build, a table of the chosen

@@ -52,18 +52,18 @@ tolerance::Build chosen_build(const standard::BuildFigures& chosen, double load)
     return build;
 }
 
-tolerance::Build ideal_build(const IdealDesign& ideal, cli::Build kind, double load) {
+tolerance::Build ideal_build(const IdealDesign& ideal, standard::BuildKind kind, double load) {
     std::vector<tolerance::IdealPosition> positions;
     for (const Position& position : ideal.positions) {
         positions.push_back({position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
     }
-    return kind == cli::Build::string ? tolerance::string_build(load, positions)
-                                      : tolerance::ladder_build(load, positions);
+    return kind == standard::BuildKind::string ? tolerance::string_build(load, positions)
+                                               : tolerance::ladder_build(load, positions);
 }
 
 }  // namespace
 
-ToleranceAnalysis analyse_tolerance(const cli::DesignRequest& request, const IdealDesign& ideal,
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const IdealDesign& ideal,
                                     const std::optional<standard::BuildFigures>& chosen) {
     const tolerance::Build build = chosen ? chosen_build(*chosen, request.load_ohm)
                                           : ideal_build(ideal, request.build, request.load_ohm);
@@ -79,8 +79,8 @@ ToleranceAnalysis analyse_tolerance(const cli::DesignRequest& request, const Ide
     return analysis;
 }
 
-void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis, cli::Build build,
-                           bool standard_values) {
+void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
+                           standard::BuildKind build, bool standard_values) {
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
     put_formatted(sink, "Tolerance: every resistor within \u00b1%s %% of its %s value, %s build",
                   {std::string_view(percent), standard_values ? "standard" : "ideal",

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "command_design/design_request.h"
 #include "command_design/position_table.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
@@ -27,13 +27,13 @@ struct ToleranceAnalysis {
 
 // Analyses request's build with every resistor within +-tolerance_pct: the chosen standard
 // values where there are any, else the ideal values, in the ladder or the string build.
-ToleranceAnalysis analyse_tolerance(const cli::DesignRequest& request, const IdealDesign& ideal,
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const IdealDesign& ideal,
                                     const std::optional<standard::BuildFigures>& chosen);
 
 // The report's section: the tolerance and the runs, per position the worst-case and the 99 %
 // attenuation range, the channel mismatch and the input resistance ranges, then the worst.
-void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis, cli::Build build,
-                           bool standard_values);
+void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
+                           standard::BuildKind build, bool standard_values);
 
 // Appends the columns attenuation_worst_low_db, attenuation_worst_high_db,
 // attenuation_p99_low_db, attenuation_p99_high_db, mismatch_p99_db, input_worst_low_ohm,

@@ -16,6 +16,9 @@ namespace attenuator::standard {
 // is one string of resistors between adjacent contacts, R1(n) = s_2 + ... + s_n.
 enum class BuildKind { ladder, string };
 
+// Every build, the default first.
+inline constexpr BuildKind ALL_BUILDS[] = {BuildKind::ladder, BuildKind::string};
+
 // "ladder" or "string" (exactly so) gives that build; any other text gives nothing.
 constexpr std::optional<BuildKind> parse_build(std::string_view name) {
     if (name == "ladder") {

@@ -65,6 +65,11 @@ case $check in
             grep -Fxq -- "$option" <<<"$options"$'\n'"$designs" ||
                 fail "the page does not describe $option"
         done < <(grep -o -- '-[-a-z]*' <<<"$usage")
+        # ... and the page describes no design option that the program does not take.
+        while read -r option; do
+            grep -Fxq -- "$option" < <(grep -o -- '-[-a-z]*' <<<"$usage") ||
+                fail "the page describes $option, which the usage does not name"
+        done <<<"$designs"
 
         # The range of the source and the wiper load: the usage's ("in ohms, 1 to 10M"), the
         # page's and the program's are one. The program takes both ends and names the range

@@ -1,0 +1,83 @@
+#include "cli/completion_script.h"
+
+#include <string_view>
+#include <vector>
+
+#include "cli/option_table.h"
+
+namespace attenuator::cli {
+namespace {
+
+// "--a | --b | --c".
+std::string alternatives(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text.append(text.empty() ? "" : " | ").append(name);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string bash_completion_script() {
+    std::string options;
+    std::string word_cases;
+    std::vector<std::string> own_values;
+    for (const OptionSpec& spec : option_table()) {
+        options.append(options.empty() ? "" : " ").append(option_name(spec.id));
+        if (!spec.takes_value()) {
+            continue;
+        }
+        if (spec.words == nullptr) {
+            own_values.push_back(option_name(spec.id));
+            continue;
+        }
+        std::string words;
+        for (const std::string_view word : spec.words()) {
+            words.append(words.empty() ? "" : " ").append(word);
+        }
+        word_cases.append("        ")
+            .append(option_name(spec.id))
+            .append(")\n            mapfile -t COMPREPLY < <(compgen -W '")
+            .append(words)
+            .append("' -- \"$cur\")\n            return\n            ;;\n");
+    }
+    std::string script =
+        "# bash completion for attenuator(1): the options, and the words that the values of\n"
+        "# some of them may be.\n"
+        "_attenuator() {\n"
+        "    local cur prev\n"
+        "    cur=${COMP_WORDS[COMP_CWORD]}\n"
+        "    prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+        "    local options='";
+    script.append(options).append(
+        "'\n"
+        "\n"
+        "    # --opt=value: bash splits it at the equals sign into --opt, = and value.\n"
+        "    if [[ $cur == = ]]; then\n"
+        "        cur=\n"
+        "    elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then\n"
+        "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
+        "    fi\n"
+        "    case $prev in\n");
+    script.append(word_cases);
+    if (!own_values.empty()) {
+        script.append("        ")
+            .append(alternatives(own_values))
+            .append(
+                ")\n"
+                "            # A value of the user's own: nothing to offer.\n"
+                "            COMPREPLY=()\n"
+                "            return\n"
+                "            ;;\n");
+    }
+    return script.append(
+        "    esac\n"
+        "    if [[ $cur == -* ]]; then\n"
+        "        mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n"
+        "    fi\n"
+        "}\n"
+        "complete -F _attenuator attenuator\n");
+}
+
+}  // namespace attenuator::cli

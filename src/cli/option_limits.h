@@ -1,0 +1,31 @@
+// The ranges the command line takes for the values of its options.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "standard/series.h"
+#include "tolerance/monte_carlo.h"
+
+namespace attenuator::cli {
+
+// The source and the wiper load over the range that the standard series cover, both ends
+// included; the dialogue keeps its own limits.
+inline constexpr double RESISTANCE_LOWEST_OHM = standard::LOWEST_VALUE;
+inline constexpr double RESISTANCE_HIGHEST_OHM = standard::HIGHEST_VALUE;
+
+// The smallest step the command line takes, in dB. The dialogue takes any above 0, but from
+// the command line a string build is also made, whose first resistor is the source load
+// times 1 - 10^(-D/20), about D / 8.7: a step far below this (from about 2e-307 dB at a 1 ohm
+// source) leaves that resistor too small for its reciprocal, the conductance the analysis
+// works with, to be finite.
+inline constexpr double STEP_DB_LOWEST = 1e-300;
+
+// Limits of the further options; the largest count of trials is the analysis' own.
+inline constexpr int CHANNELS_MAX = 1000;
+inline constexpr std::int32_t TRIALS_MIN = 100;
+static_assert(tolerance::MAX_TRIALS <=
+              static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
+inline constexpr auto TRIALS_MAX = static_cast<std::int32_t>(tolerance::MAX_TRIALS);
+
+}  // namespace attenuator::cli

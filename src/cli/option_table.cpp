@@ -1,0 +1,148 @@
+#include "cli/option_table.h"
+
+#include <array>
+#include <cstddef>
+
+#include "cli/option_limits.h"
+#include "command_design/design_request.h"
+#include "entry/parameter_ranges.h"
+#include "ladder/attenuator_design.h"
+#include "standard/build_figures.h"
+#include "standard/series.h"
+
+namespace attenuator::cli {
+namespace {
+
+std::vector<std::string_view> format_words() {
+    std::vector<std::string_view> words;
+    for (const command_design::OutputFormat format : command_design::ALL_FORMATS) {
+        words.push_back(command_design::format_name(format));
+    }
+    return words;
+}
+
+std::vector<std::string_view> series_words() {
+    std::vector<std::string_view> words;
+    for (const standard::Series series : standard::ALL_SERIES) {
+        words.push_back(standard::series_name(series));
+    }
+    return words;
+}
+
+std::vector<std::string_view> build_words() {
+    std::vector<std::string_view> words;
+    for (const standard::BuildKind build : standard::ALL_BUILDS) {
+        words.push_back(standard::build_name(build));
+    }
+    return words;
+}
+
+// The figures these texts state are the program's limits and defaults.
+static_assert(RESISTANCE_LOWEST_OHM == 1.0 && RESISTANCE_HIGHEST_OHM == 10e6);
+static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
+static_assert(STEP_DB_BOUND == 20.0 && STEP_DB_LOWEST == 1e-300 && MAX_STEPS == 64);
+static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
+static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
+static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
+
+constexpr std::array<OptionSpec, OPTION_COUNT> TABLE = {{
+    {OptionId::help, "help", 'h', "", OptionGroup::program, false, "print this help and exit",
+     nullptr},
+    {OptionId::version, "version", 0, "", OptionGroup::program, false, "print the version and exit",
+     nullptr},
+    {OptionId::source, "source", 0, "R", OptionGroup::design, true,
+     "source loading resistance in ohms, 1 to 10M", nullptr},
+    {OptionId::load, "load", 0, "R", OptionGroup::design, true,
+     "wiper load resistance in ohms, 1 to 10M; it must be above the\n"
+     "source times 10^(-D/20), or R2 is not positive",
+     nullptr},
+    {OptionId::db, "db", 0, "D", OptionGroup::design, true,
+     "attenuation per step in dB (3, 1.5, 0.5dB), 1e-300 or more and\n"
+     "below 20",
+     nullptr},
+    {OptionId::steps, "steps", 0, "N", OptionGroup::design, true,
+     "number of switch positions, 1 to 64", nullptr},
+    {OptionId::format, "format", 0, "F", OptionGroup::design, false,
+     "report (the printed report's text, the default), csv (RFC\n"
+     "4180, one row per position, ohms) or json",
+     format_words},
+    {OptionId::series, "series", 0, "S", OptionGroup::standard, false,
+     "choose the resistors from E6, E12, E24, E48, E96 or E192\n"
+     "(1 ohm to 10M), show what they really do and the parts list",
+     series_words},
+    {OptionId::build, "build", 0, "B", OptionGroup::standard, false,
+     "ladder (a two-deck switch, each position its own R1 and R2;\n"
+     "the default) or string (one string of series resistors\n"
+     "between the contacts, each position its own R2)",
+     build_words},
+    {OptionId::combine, "combine", 0, "", OptionGroup::standard, false,
+     "let any resistor be two values in series or in parallel", nullptr},
+    {OptionId::channels, "channels", 0, "N", OptionGroup::standard, false,
+     "the parts list for N channels (1, the default; 2 for stereo)", nullptr},
+    {OptionId::parts, "parts", 0, "", OptionGroup::standard, false,
+     "with --format csv: the parts list instead of the positions", nullptr},
+    {OptionId::tolerance, "tolerance", 0, "P", OptionGroup::tolerance, false,
+     "every resistor within +-P percent (1, 0.1, 1%; above 0, at\n"
+     "most 20): the chosen standard values with --series, else the\n"
+     "ideal values. Gives the exact worst case and, of random\n"
+     "builds, the 99% interval of the attenuation and of the input\n"
+     "resistance and the 99th percentile of the difference between\n"
+     "two channels. Each resistor is drawn uniformly within its\n"
+     "band: a maker guarantees the band, not the shape inside it.",
+     nullptr},
+    {OptionId::trials, "trials", 0, "N", OptionGroup::tolerance, false,
+     "random stereo builds (100000, the default; 100 to 10000000)", nullptr},
+    {OptionId::seed, "seed", 0, "S", OptionGroup::tolerance, false,
+     "the generator's seed (1, the default): the same arguments\n"
+     "give the same output",
+     nullptr},
+}};
+
+constexpr bool in_id_order() {
+    for (std::size_t i = 0; i < TABLE.size(); ++i) {
+        if (static_cast<std::size_t>(TABLE[i].id) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(in_id_order(), "the table lists every option once, in the order of OptionId");
+
+}  // namespace
+
+std::span<const OptionSpec> option_table() {
+    return TABLE;
+}
+
+const OptionSpec& option_spec(OptionId id) {
+    return TABLE[static_cast<std::size_t>(id)];
+}
+
+std::string option_name(OptionId id) {
+    return "--" + std::string(option_spec(id).name);
+}
+
+std::vector<OptionId> design_value_options() {
+    std::vector<OptionId> options;
+    for (const OptionSpec& spec : TABLE) {
+        if (spec.design_value) {
+            options.push_back(spec.id);
+        }
+    }
+    return options;
+}
+
+std::string options_listed(std::span<const OptionId> options, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (i > 0 && i + 1 == options.size()) {
+            text.append(" ").append(last).append(" ");
+        } else if (i > 0) {
+            text.append(", ");
+        }
+        text.append(option_name(options[i]));
+    }
+    return text;
+}
+
+}  // namespace attenuator::cli

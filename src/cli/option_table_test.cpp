@@ -1,0 +1,94 @@
+#include "cli/option_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "cli/command_line.h"
+#include "cli/usage_text.h"
+
+namespace attenuator::cli {
+namespace {
+
+// The rows of the usage that show an option, from "  --name" to the next row or heading.
+std::string usage_of(const OptionSpec& spec) {
+    const std::string_view usage = usage_text();
+    const std::string head = "  " + option_name(spec.id) + " ";
+    std::size_t start = usage.find(head);
+    if (start == std::string_view::npos) {
+        start = usage.find(", " + option_name(spec.id) + " ");
+    }
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    std::size_t end = start;
+    do {
+        end = usage.find('\n', end) + 1;
+    } while (end < usage.size() && usage.substr(end).starts_with("       "));
+    return std::string(usage.substr(start, end - start));
+}
+
+// What the usage says of each option is its help, and the words its value may be are
+// among them, in the form the parser takes.
+TEST(OptionTable, EveryOptionIsShownWithItsHelpAndItsWords) {
+    for (const OptionSpec& spec : option_table()) {
+        const std::string shown = usage_of(spec);
+        ASSERT_FALSE(shown.empty()) << spec.name << " is not in the usage";
+        std::string unwrapped;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] == '\n') {
+                while (i + 1 < shown.size() && shown[i + 1] == ' ') {
+                    ++i;
+                }
+                unwrapped += ' ';
+            } else {
+                unwrapped += shown[i];
+            }
+        }
+        std::string help(spec.help);
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        EXPECT_NE(unwrapped.find(help), std::string::npos) << unwrapped;
+        if (spec.words == nullptr) {
+            continue;
+        }
+        for (const std::string_view word : spec.words()) {
+            EXPECT_NE(shown.find(word), std::string::npos)
+                << spec.name << " takes " << word << ", which its help leaves out";
+            std::string value(word);
+            std::string argument = option_name(spec.id) + "=" + value;
+            std::vector<std::string> arguments = {"attenuator", "--source", "10k", "--load",
+                                                  "100k",       "--db",     "3",   "--steps",
+                                                  "5",          argument};
+            if (spec.group == OptionGroup::standard && spec.id != OptionId::series) {
+                arguments.push_back("--series=E24");
+            }
+            std::vector<char*> argv;
+            for (std::string& text : arguments) {
+                argv.push_back(text.data());
+            }
+            argv.push_back(nullptr);
+            const CommandLine line =
+                read_command_line(static_cast<int>(argv.size() - 1), argv.data());
+            EXPECT_EQ(line.request, Request::design) << argument << " is not taken";
+        }
+    }
+}
+
+// Names and letters tell every option apart, and a name is what getopt_long and the
+// completion can take as a word.
+TEST(OptionTable, NamesAreUniqueAndLettersStandForOneOption) {
+    for (const OptionSpec& a : option_table()) {
+        for (const OptionSpec& b : option_table()) {
+            if (a.id != b.id) {
+                EXPECT_NE(a.name, b.name);
+                EXPECT_TRUE(a.letter == 0 || a.letter != b.letter) << a.name << " " << b.name;
+            }
+        }
+        EXPECT_FALSE(a.name.empty());
+        EXPECT_EQ(a.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace attenuator::cli

@@ -1,0 +1,161 @@
+#include "cli/usage_text.h"
+
+#include <string>
+
+#include "cli/option_table.h"
+#include "entry/parameter_ranges.h"
+#include "ladder/attenuator_design.h"
+
+namespace attenuator::cli {
+namespace {
+
+constexpr std::string_view PROGRAM_INDENT = "       attenuator ";
+
+// Each group of options under its heading, the help of an option from the column given,
+// and what follows the rows before the next group.
+struct GroupText {
+    OptionGroup group;
+    std::string_view heading;
+    std::size_t column;
+    std::string_view after;
+};
+
+constexpr GroupText GROUPS[] = {
+    {OptionGroup::design,
+     "With the four design options it designs at once, asks nothing, reads no input:\n", 17,
+     "Resistances as they are written on schematics: 470, 470R, 4R7, 4k7, 4.7k, 10K,\n"
+     "2M2, or with an exponent, 1e4 (no multiplier then). A value is the whole\n"
+     "argument. Words (report, E24, ladder) may be written in any letter case.\n"},
+    {OptionGroup::standard, "Standard values (IEC 60063), with a design from the command line:\n",
+     17, ""},
+    {OptionGroup::tolerance, "Tolerance, with a design from the command line:\n", 17, ""},
+    {OptionGroup::program, "Options:\n", 15, ""},
+};
+
+// The dialogue's limits, as the text states them.
+static_assert(RESISTANCE_BOUND == 1000.0 && STEP_DB_BOUND == 20.0 && MAX_STEPS == 64);
+
+constexpr std::string_view ABOUT =
+    "Designs a constant source load logarithmic step attenuator: a stepped volume\n"
+    "control that loads its source equally at every position while the attenuation\n"
+    "grows by equal decibel steps.\n"
+    "\n"
+    "Without arguments it asks four values, one per line:\n"
+    "  source loading resistance    above 0 and below 1000 kOhm\n"
+    "  wiper load resistance        above 0 and below 1000 kOhm\n"
+    "  attenuation per step         above 0 and below 20 dB\n"
+    "  number of steps              1 to 64\n"
+    "and asks again until an answer is in range. It then prints, for every step,\n"
+    "the attenuation, the series resistor R1, the shunt resistor R2 and the change\n"
+    "of R1, and the largest and smallest output resistance the wiper load sees.\n"
+    "Answers may be typed or come from a pipe or file (one line each; a question\n"
+    "takes the first character of its line, y or Y for yes). On request the report\n"
+    "is printed on the default printer through the print spooler (lp).\n";
+
+constexpr std::string_view CLOSING =
+    "A long option may be shortened to a beginning that no other option has\n"
+    "(--tol for --tolerance). Such abbreviations are no stable interface: a new\n"
+    "option can make one ambiguous, so scripts should write options in full.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the user answered no to another run, or the design was written\n"
+    "  1  the input ended before all four values were given\n"
+    "  2  an argument was not understood or a design cannot be built\n"
+    "  3  a floating-point fault: the design divides by zero\n"
+    "  4  standard output could not be written (a closed pipe ends quietly, by\n"
+    "     SIGPIPE, as with other tools)\n"
+    "  5  standard input could not be read\n"
+    "  6  not enough memory for the design (fewer --trials need less)\n"
+    "\n"
+    "See attenuator(1) for the report's columns, the limits and examples.\n";
+
+// "--source R", "-h, --help".
+std::string option_label(const OptionSpec& spec) {
+    std::string label;
+    if (spec.letter != 0) {
+        label.append("-").append(1, spec.letter).append(", ");
+    }
+    label.append(option_name(spec.id));
+    if (spec.takes_value()) {
+        label.append(" ").append(spec.value_name);
+    }
+    return label;
+}
+
+// "  --source R     source loading ...", its further lines indented to the column.
+void append_row(std::string& text, const OptionSpec& spec, std::size_t column) {
+    const std::string label = "  " + option_label(spec);
+    text.append(label).append(column > label.size() ? column - label.size() : 1, ' ');
+    for (const char c : spec.help) {
+        text.push_back(c);
+        if (c == '\n') {
+            text.append(column, ' ');
+        }
+    }
+    text.push_back('\n');
+}
+
+// The synopsis: the program's own options as alternatives, then a design: the options it
+// needs, the others in brackets, each further group in brackets of its own led by its first
+// option, which the others go with.
+std::string synopsis() {
+    std::string program = "Usage: attenuator [";
+    std::string design(PROGRAM_INDENT);
+    std::string groups[2];
+    for (const OptionSpec& spec : option_table()) {
+        std::string label = option_name(spec.id);
+        if (spec.takes_value()) {
+            label.append(" ").append(spec.value_name);
+        }
+        switch (spec.group) {
+            case OptionGroup::program:
+                if (program.back() != '[') {
+                    program.append(" | ");
+                }
+                if (spec.letter != 0) {
+                    program.append("-").append(1, spec.letter).append(" | ");
+                }
+                program.append(label);
+                break;
+            case OptionGroup::design:
+                design.append(spec.design_value ? label : "[" + label + "]").append(" ");
+                break;
+            case OptionGroup::standard:
+            case OptionGroup::tolerance: {
+                std::string& line = groups[spec.group == OptionGroup::standard ? 0 : 1];
+                line.append(line.empty() ? "[" + label : " [" + label + "]");
+                break;
+            }
+        }
+    }
+    design.pop_back();
+    std::string text = program + "]\n" + design + "\n";
+    for (const std::string& line : groups) {
+        text.append(PROGRAM_INDENT.size(), ' ').append(line).append("]\n");
+    }
+    return text;
+}
+
+std::string make_usage_text() {
+    std::string text = synopsis();
+    text.append("\n").append(ABOUT).append("\n");
+    for (const GroupText& group : GROUPS) {
+        text.append(group.heading);
+        for (const OptionSpec& spec : option_table()) {
+            if (spec.group == group.group) {
+                append_row(text, spec, group.column);
+            }
+        }
+        text.append(group.after).append("\n");
+    }
+    return text.append(CLOSING);
+}
+
+}  // namespace
+
+std::string_view usage_text() {
+    static const std::string text = make_usage_text();
+    return text;
+}
+
+}  // namespace attenuator::cli

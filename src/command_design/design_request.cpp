@@ -1,0 +1,41 @@
+#include "command_design/design_request.h"
+
+#include "ladder/attenuator_design.h"
+
+namespace attenuator::command_design {
+
+std::string_view format_name(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::csv:
+            return "csv";
+        case OutputFormat::json:
+            return "json";
+        case OutputFormat::report:
+            break;
+    }
+    return "report";
+}
+
+std::optional<OutputFormat> parse_format(std::string_view name) {
+    for (const OutputFormat format : ALL_FORMATS) {
+        if (name == format_name(format)) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+WiperLoadCheck::WiperLoadCheck(double source_ohm, double db_per_step)
+    : source_ohm_(source_ohm),
+      db_per_step_(db_per_step),
+      limit_kohm_(step_divider_value(ladder_record(source_ohm, 0.0, db_per_step, 0), 2)) {}
+
+bool WiperLoadCheck::builds(double load_ohm) const {
+    return ladder_record(source_ohm_, load_ohm, db_per_step_, 0).wiper_load > limit_kohm_;
+}
+
+double WiperLoadCheck::limit_ohm() const {
+    return limit_kohm_ * OHMS_PER_KOHM;
+}
+
+}  // namespace attenuator::command_design

@@ -1,0 +1,74 @@
+// What a design from the command line asks of the program: the four design values, the
+// output format, and the standard-value and tolerance analyses that go with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "standard/build_figures.h"
+#include "standard/series.h"
+
+namespace attenuator::command_design {
+
+enum class OutputFormat { report, csv, json };
+
+// Every format, in the order the help lists them.
+inline constexpr OutputFormat ALL_FORMATS[] = {OutputFormat::report, OutputFormat::csv,
+                                               OutputFormat::json};
+
+// "report", "csv" or "json".
+std::string_view format_name(OutputFormat format);
+
+// The format of a name as format_name writes it (exactly so); any other text gives nothing.
+std::optional<OutputFormat> parse_format(std::string_view name);
+
+// The Monte Carlo's builds and generator seed when none are given.
+inline constexpr std::int64_t DEFAULT_TRIALS = 100000;
+inline constexpr std::uint64_t DEFAULT_SEED = 1;
+
+// A design, resistances in ohms, every value in range and the design buildable (see
+// WiperLoadCheck).
+struct DesignRequest {
+    double source_ohm = 0.0;
+    double load_ohm = 0.0;
+    double db_per_step = 0.0;
+    std::int16_t steps = 0;
+    OutputFormat format = OutputFormat::report;
+
+    // Standard values: from this series, in this build (ladder: a two-deck switch, every
+    // position its own R1 and R2; string: the series arm one string of resistors between
+    // adjacent contacts), any resistor two values joined where that comes closer, the parts
+    // list for this many channels, and in CSV the parts list alone.
+    std::optional<standard::Series> series;
+    standard::BuildKind build = standard::BuildKind::ladder;
+    bool combine = false;
+    int channels = 1;
+    bool parts = false;
+
+    // Tolerance analysis: every resistor within +-tolerance_pct percent of its value.
+    std::optional<double> tolerance_pct;
+    std::int64_t trials = DEFAULT_TRIALS;
+    std::uint64_t seed = DEFAULT_SEED;
+};
+
+// Whether a wiper load builds a design of one source and step. Step 2 has the largest
+// divider value; a wiper load not above it gives a negative or infinite R2 there. The check
+// is made in kOhm on the record the ladder calculation takes, as R2 needs it. A single
+// position has no step, so any wiper load builds that; the count does not enter it otherwise.
+class WiperLoadCheck {
+  public:
+    WiperLoadCheck(double source_ohm, double db_per_step);
+
+    bool builds(double load_ohm) const;
+    // The divider value of step 2 in ohms, which a wiper load must be above.
+    double limit_ohm() const;
+
+  private:
+    double source_ohm_;
+    double db_per_step_;
+    double limit_kohm_;
+};
+
+}  // namespace attenuator::command_design
