@@ -13,28 +13,27 @@
 namespace attenuator::cli {
 namespace {
 
-std::vector<std::string_view> format_words() {
-    std::vector<std::string_view> words;
-    for (const command_design::OutputFormat format : command_design::ALL_FORMATS) {
-        words.push_back(command_design::format_name(format));
+// The names of every value of a word option, in the order the help lists them.
+template <typename Value, std::size_t COUNT>
+std::vector<std::string_view> names_of(const Value (&values)[COUNT],
+                                       std::string_view (*name)(Value)) {
+    std::vector<std::string_view> names;
+    for (const Value value : values) {
+        names.push_back(name(value));
     }
-    return words;
+    return names;
+}
+
+std::vector<std::string_view> format_words() {
+    return names_of(command_design::ALL_FORMATS, command_design::format_name);
 }
 
 std::vector<std::string_view> series_words() {
-    std::vector<std::string_view> words;
-    for (const standard::Series series : standard::ALL_SERIES) {
-        words.push_back(standard::series_name(series));
-    }
-    return words;
+    return names_of(standard::ALL_SERIES, standard::series_name);
 }
 
 std::vector<std::string_view> build_words() {
-    std::vector<std::string_view> words;
-    for (const standard::BuildKind build : standard::ALL_BUILDS) {
-        words.push_back(standard::build_name(build));
-    }
-    return words;
+    return names_of(standard::ALL_BUILDS, standard::build_name);
 }
 
 // The figures these texts state are the program's limits and defaults.

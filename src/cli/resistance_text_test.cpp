@@ -22,11 +22,8 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 using testing::hex_float;
+using testing::same_bits;
 using testing::significant_digits;
-
-bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 TEST(ResistanceText, WritesTheShortestTextScaledAsOnASchematic) {
     const struct {

@@ -1,7 +1,9 @@
-// Small helpers of the number tests: a double as the failure messages show it, and the
-// significant digits of a number text.
+// Small helpers of the number tests: a double as the failure messages show it, whether two
+// doubles are the same to the bit, and the significant digits of a number text.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +14,11 @@ inline std::string hex_float(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%a", value);
     return text;
+}
+
+// The same double, to the bit: -0.0 is not 0.0, and a NaN is itself.
+inline bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // The significant digits of a number text: from the first digit that is not 0 to the last,
