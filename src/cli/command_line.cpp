@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -339,35 +338,41 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     const auto goes_with = [&refusals](OptionId option, std::string_view what) {
         refusals.push_back(option_name(option) + " goes with " + std::string(what));
     };
-    constexpr std::string_view WITH_SERIES = "standard values (--series E6 ... E192)";
+    const std::vector<std::string_view> series_words = option_spec(OptionId::series).words();
+    const std::string with_series = "standard values (" + option_name(OptionId::series) + " " +
+                                    std::string(series_words.front()) + " ... " +
+                                    std::string(series_words.back()) + ")";
     if (const auto& text = given[OptionId::series]) {
         design.series =
             word_value(OptionId::series, *text, standard::parse_series, "series", refusals);
     }
     const bool lacks_series = given.lacks(OptionId::series);
     if (given[OptionId::build] && lacks_series && given.lacks(OptionId::tolerance)) {
-        goes_with(OptionId::build,
-                  "standard values (--series) or a tolerance analysis (--tolerance)");
+        goes_with(OptionId::build, "standard values (" + option_name(OptionId::series) +
+                                       ") or a tolerance analysis (" +
+                                       option_name(OptionId::tolerance) + ")");
     } else if (const auto& text = given[OptionId::build]) {
         design.build = word_value(OptionId::build, *text, standard::parse_build, "build", refusals)
                            .value_or(design.build);
     }
     design.combine = given[OptionId::combine].has_value();
     if (design.combine && lacks_series) {
-        goes_with(OptionId::combine, WITH_SERIES);
+        goes_with(OptionId::combine, with_series);
     }
     if (given[OptionId::channels] && lacks_series) {
-        goes_with(OptionId::channels, WITH_SERIES);
+        goes_with(OptionId::channels, with_series);
     } else if (const auto& text = given[OptionId::channels]) {
         design.channels = whole_number(OptionId::channels, *text, 1, CHANNELS_MAX, refusals)
                               .value_or(design.channels);
     }
     design.parts = given[OptionId::parts].has_value();
     if (design.parts && lacks_series) {
-        goes_with(OptionId::parts, WITH_SERIES);
+        goes_with(OptionId::parts, with_series);
     } else if (design.parts && format && *format != OutputFormat::csv &&
                !given.is_unsettled(OptionId::format)) {
-        goes_with(OptionId::parts, "--format csv (report and JSON hold the parts list anyway)");
+        goes_with(OptionId::parts, option_name(OptionId::format) + " " +
+                                       std::string(command_design::format_name(OutputFormat::csv)) +
+                                       " (report and JSON hold the parts list anyway)");
     }
     if (const auto& text = given[OptionId::tolerance]) {
         const ValueRead read = read_percentage(*text);
@@ -383,13 +388,13 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     }
     const bool lacks_tolerance = given.lacks(OptionId::tolerance);
     if (given[OptionId::trials] && lacks_tolerance) {
-        goes_with(OptionId::trials, "--tolerance");
+        goes_with(OptionId::trials, option_name(OptionId::tolerance));
     } else if (const auto& text = given[OptionId::trials]) {
         design.trials = whole_number(OptionId::trials, *text, TRIALS_MIN, TRIALS_MAX, refusals)
                             .value_or(design.trials);
     }
     if (given[OptionId::seed] && lacks_tolerance) {
-        goes_with(OptionId::seed, "--tolerance");
+        goes_with(OptionId::seed, option_name(OptionId::tolerance));
     } else if (const auto& text = given[OptionId::seed]) {
         const SeedRead read = read_seed(*text);
         if (!read.is_value) {
@@ -409,9 +414,9 @@ std::string load_refusal(const std::string& load_text, double source, double db,
     // Below the source where figures enough make it so: a bound at the source would hide
     // that a load below it builds.
     const double bound = resistance_bound(check.limit_ohm(), source, builds);
-    const std::string head = "--load " + load_text + " is too small for a " +
-                             resistance_text(source) + " source at " + formats::shortest_text(db) +
-                             " dB per step: the wiper load must be ";
+    const std::string head = option_name(OptionId::load) + " " + load_text +
+                             " is too small for a " + resistance_text(source) + " source at " +
+                             formats::shortest_text(db) + " dB per step: the wiper load must be ";
     if (bound <= RESISTANCE_HIGHEST_OHM && builds(bound)) {
         return head + "at least " + resistance_text(bound);
     }
@@ -420,7 +425,7 @@ std::string load_refusal(const std::string& load_text, double source, double db,
            resistance_range_text();
 }
 
-// "(--source, --load, --db and --steps)".
+// "--source, --load, --db and --steps".
 std::string design_values_listed() {
     const std::vector<OptionId> options = design_value_options();
     return options_listed(options, "and");
@@ -495,7 +500,7 @@ CommandLine read_command_line(int argc, char* const* argv) {
                 refusals.push_back(unknown_argument(optarg));
             }
         } else if (code == ':') {
-            // Only a long option takes a value, so optopt names it.
+            // optopt is the code of the option without its value.
             refusals.push_back(std::string(argv[optind - 1]) + " needs a value");
             if (const OptionSpec* spec = option_of_code(optopt)) {
                 given.unsettled.push_back(spec->id);

@@ -29,6 +29,7 @@ enum class OptionId {
     trials,
     seed,
 };
+// The number of options, up to the last of OptionId.
 inline constexpr std::size_t OPTION_COUNT = static_cast<std::size_t>(OptionId::seed) + 1;
 
 // Where an option belongs: it says what the program does, or gives a design (the four

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/usage_text.h"
@@ -29,26 +31,12 @@ std::string usage_of(const OptionSpec& spec) {
     return std::string(usage.substr(start, end - start));
 }
 
-// What the usage says of each option is its help, and the words its value may be are
-// among them, in the form the parser takes.
-TEST(OptionTable, EveryOptionIsShownWithItsHelpAndItsWords) {
+// The usage shows every option, and with it every word its value may be, in the form the
+// parser takes.
+TEST(OptionTable, EveryOptionIsShownWithTheWordsItTakes) {
     for (const OptionSpec& spec : option_table()) {
         const std::string shown = usage_of(spec);
         ASSERT_FALSE(shown.empty()) << spec.name << " is not in the usage";
-        std::string unwrapped;
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (shown[i] == '\n') {
-                while (i + 1 < shown.size() && shown[i + 1] == ' ') {
-                    ++i;
-                }
-                unwrapped += ' ';
-            } else {
-                unwrapped += shown[i];
-            }
-        }
-        std::string help(spec.help);
-        std::replace(help.begin(), help.end(), '\n', ' ');
-        EXPECT_NE(unwrapped.find(help), std::string::npos) << unwrapped;
         if (spec.words == nullptr) {
             continue;
         }
@@ -87,6 +75,22 @@ TEST(OptionTable, NamesAreUniqueAndLettersStandForOneOption) {
         }
         EXPECT_FALSE(a.name.empty());
         EXPECT_EQ(a.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos);
+    }
+}
+
+// Every option the usage names in its prose is one of the table, or (the example of an
+// abbreviation) the beginning of only one, so that renaming one leaves no stale name behind.
+TEST(OptionTable, TheUsageNamesOnlyOptionsOfTheTable) {
+    const std::string_view usage = usage_text();
+    for (std::size_t at = usage.find("--"); at != std::string_view::npos;
+         at = usage.find("--", at + 2)) {
+        const std::size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 2);
+        const std::string_view name = usage.substr(at + 2, end - at - 2);
+        const auto beginning = [name](const OptionSpec& spec) {
+            return spec.name.starts_with(name);
+        };
+        EXPECT_EQ(std::ranges::count_if(option_table(), beginning), 1)
+            << "the usage names --" << name;
     }
 }
 

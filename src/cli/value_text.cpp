@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <system_error>
-
-#include "formats/number_text.h"
 
 namespace attenuator::cli {
 namespace {

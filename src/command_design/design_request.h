@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "standard/build_figures.h"
@@ -28,8 +27,8 @@ std::optional<OutputFormat> parse_format(std::string_view name);
 inline constexpr std::int64_t DEFAULT_TRIALS = 100000;
 inline constexpr std::uint64_t DEFAULT_SEED = 1;
 
-// A design, resistances in ohms, every value in range and the design buildable (see
-// WiperLoadCheck).
+// A design, resistances in ohms, buildable (see WiperLoadCheck), every value within the
+// ranges its reader takes.
 struct DesignRequest {
     double source_ohm = 0.0;
     double load_ohm = 0.0;

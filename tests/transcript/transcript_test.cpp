@@ -2,6 +2,8 @@
 // status, as a script that feeds it answers sees them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -195,7 +197,10 @@ TEST(Transcript, AFullDiskIsNoSuccess) {
 TEST(CommandLine, HelpVersionAndUnknownArguments) {
     const ProgramResult help = run_program({ATTENUATOR_BINARY, "--help"});
     EXPECT_EQ(help.exit_code(), 0);
-    EXPECT_NE(help.out.find("Usage: attenuator"), std::string::npos);
+    std::ifstream help_file(HELP_TEXT_FILE, std::ios::binary);
+    const std::string expected_help{std::istreambuf_iterator<char>(help_file), {}};
+    ASSERT_FALSE(expected_help.empty()) << "cannot read " << HELP_TEXT_FILE;
+    EXPECT_EQ(help.out, expected_help);
     EXPECT_EQ(run_program({ATTENUATOR_BINARY, "-h"}).out, help.out);
 
     const ProgramResult version = run_program({ATTENUATOR_BINARY, "--version"});
