@@ -40,8 +40,8 @@ std::string resistance_range_text() {
 // getopt_long's code of an option: its letter, or a number above every character.
 constexpr int FIRST_LONG_CODE = 256;
 
-int option_code(const OptionSpec& spec) {
-    return spec.letter != 0 ? spec.letter : FIRST_LONG_CODE + static_cast<int>(spec.id);
+int option_code(const OptionEntry& entry) {
+    return entry.letter != 0 ? entry.letter : FIRST_LONG_CODE + static_cast<int>(entry.id);
 }
 
 // getopt_long's tables, made from the option table.
@@ -56,13 +56,13 @@ const GetoptTables& getopt_tables() {
         // In order ("-"): every argument is returned where it stands, the ones that are no
         // option as code 1; ":" reports a missing value as ':'.
         made.short_options = "-:";
-        for (const OptionSpec& spec : option_table()) {
-            made.long_options.push_back({spec.name.data(),
-                                         spec.takes_value() ? required_argument : no_argument,
-                                         nullptr, option_code(spec)});
-            if (spec.letter != 0) {
-                made.short_options.push_back(spec.letter);
-                if (spec.takes_value()) {
+        for (const OptionEntry& entry : option_table()) {
+            made.long_options.push_back({entry.name.data(),
+                                         entry.takes_value() ? required_argument : no_argument,
+                                         nullptr, option_code(entry)});
+            if (entry.letter != 0) {
+                made.short_options.push_back(entry.letter);
+                if (entry.takes_value()) {
                     made.short_options.push_back(':');
                 }
             }
@@ -74,10 +74,10 @@ const GetoptTables& getopt_tables() {
 }
 
 // The option of a code of getopt_long, or none.
-const OptionSpec* option_of_code(int code) {
-    for (const OptionSpec& spec : option_table()) {
-        if (option_code(spec) == code) {
-            return &spec;
+const OptionEntry* option_of_code(int code) {
+    for (const OptionEntry& entry : option_table()) {
+        if (option_code(entry) == code) {
+            return &entry;
         }
     }
     return nullptr;
@@ -88,9 +88,9 @@ constexpr std::string_view SEE_HELP = " (see 'attenuator --help')";
 // The options whose names begin with prefix, in the table's order.
 std::vector<OptionId> options_beginning(std::string_view prefix) {
     std::vector<OptionId> found;
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.name.starts_with(prefix)) {
-            found.push_back(spec.id);
+    for (const OptionEntry& entry : option_table()) {
+        if (entry.name.starts_with(prefix)) {
+            found.push_back(entry.id);
         }
     }
     return found;
@@ -124,20 +124,20 @@ std::vector<OptionId> options_near(std::string_view name) {
     const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
     std::size_t nearest = allowed + 1;
     std::vector<OptionId> found;
-    for (const OptionSpec& spec : option_table()) {
+    for (const OptionEntry& entry : option_table()) {
         // Lengths further apart than that take more edits anyway (and a long argument no
         // table of edits).
-        const std::size_t length = spec.name.size();
+        const std::size_t length = entry.name.size();
         if (name.size() > length + allowed || length > name.size() + allowed) {
             continue;
         }
-        const std::size_t distance = edit_distance(name, spec.name);
+        const std::size_t distance = edit_distance(name, entry.name);
         if (distance < nearest) {
             nearest = distance;
             found.clear();
         }
         if (distance == nearest && distance <= allowed) {
-            found.push_back(spec.id);
+            found.push_back(entry.id);
         }
     }
     return found;
@@ -213,10 +213,10 @@ struct GivenTexts {
     // with a value first, then of the others, each in the table's order.
     std::optional<OptionId> design_only_option() const {
         for (const bool valued : {true, false}) {
-            for (const OptionSpec& spec : option_table()) {
-                if (spec.group != OptionGroup::program && !spec.design_value &&
-                    spec.takes_value() == valued && (*this)[spec.id]) {
-                    return spec.id;
+            for (const OptionEntry& entry : option_table()) {
+                if (entry.group != OptionGroup::program && !entry.design_value &&
+                    entry.takes_value() == valued && (*this)[entry.id]) {
+                    return entry.id;
                 }
             }
         }
@@ -312,7 +312,7 @@ auto word_value(OptionId option, const std::string& text, Parse parse, std::stri
     const auto value = parse(std::string_view(lower));
     if (!value) {
         std::string rule = "not a " + std::string(what) + " (";
-        const std::vector<std::string_view> words = option_spec(option).words();
+        const std::vector<std::string_view> words = option_entry(option).words();
         for (std::size_t i = 0; i < words.size(); ++i) {
             rule.append(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ").append(words[i]);
         }
@@ -338,7 +338,7 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     const auto goes_with = [&refusals](OptionId option, std::string_view what) {
         refusals.push_back(option_name(option) + " goes with " + std::string(what));
     };
-    const std::vector<std::string_view> series_words = option_spec(OptionId::series).words();
+    const std::vector<std::string_view> series_words = option_entry(OptionId::series).words();
     const std::string with_series = "standard values (" + option_name(OptionId::series) + " " +
                                     std::string(series_words.front()) + " ... " +
                                     std::string(series_words.back()) + ")";
@@ -502,11 +502,11 @@ CommandLine read_command_line(int argc, char* const* argv) {
         } else if (code == ':') {
             // optopt is the code of the option without its value.
             refusals.push_back(std::string(argv[optind - 1]) + " needs a value");
-            if (const OptionSpec* spec = option_of_code(optopt)) {
-                given.unsettled.push_back(spec->id);
+            if (const OptionEntry* entry = option_of_code(optopt)) {
+                given.unsettled.push_back(entry->id);
             }
-        } else if (const OptionSpec* spec = option_of_code(code)) {
-            switch (spec->id) {
+        } else if (const OptionEntry* entry = option_of_code(code)) {
+            switch (entry->id) {
                 case OptionId::help:
                     help = true;
                     break;
@@ -514,10 +514,10 @@ CommandLine read_command_line(int argc, char* const* argv) {
                     version = true;
                     break;
                 default:
-                    given[spec->id] = optarg != nullptr ? optarg : "";
+                    given[entry->id] = optarg != nullptr ? optarg : "";
                     break;
             }
-        } else if (const OptionSpec* taken = optopt != 0 ? option_of_code(optopt) : nullptr) {
+        } else if (const OptionEntry* taken = optopt != 0 ? option_of_code(optopt) : nullptr) {
             // A long option that takes no value but was given one (--combine=1) comes by its
             // code.
             refusals.push_back(option_name(taken->id) +
@@ -547,7 +547,7 @@ CommandLine read_command_line(int argc, char* const* argv) {
     } else if (const auto option = given.design_only_option();
                option && !given.any_design_unsettled()) {
         std::string refusal = option_name(*option);
-        if (option_spec(*option).takes_value()) {
+        if (option_entry(*option).takes_value()) {
             refusal.append(" ").append(quote_argument(*given[*option])).append(":");
         }
         line.refusals.push_back(refusal.append(" goes with a design from the command line (")

@@ -23,21 +23,21 @@ std::string bash_completion_script() {
     std::string options;
     std::string word_cases;
     std::vector<std::string> own_values;
-    for (const OptionSpec& spec : option_table()) {
-        options.append(options.empty() ? "" : " ").append(option_name(spec.id));
-        if (!spec.takes_value()) {
+    for (const OptionEntry& entry : option_table()) {
+        options.append(options.empty() ? "" : " ").append(option_name(entry.id));
+        if (!entry.takes_value()) {
             continue;
         }
-        if (spec.words == nullptr) {
-            own_values.push_back(option_name(spec.id));
+        if (entry.words == nullptr) {
+            own_values.push_back(option_name(entry.id));
             continue;
         }
         std::string words;
-        for (const std::string_view word : spec.words()) {
+        for (const std::string_view word : entry.words()) {
             words.append(words.empty() ? "" : " ").append(word);
         }
         word_cases.append("        ")
-            .append(option_name(spec.id))
+            .append(option_name(entry.id))
             .append(")\n            mapfile -t COMPREPLY < <(compgen -W '")
             .append(words)
             .append("' -- \"$cur\")\n            return\n            ;;\n");

@@ -44,7 +44,7 @@ static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
 static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
 
-constexpr std::array<OptionSpec, OPTION_COUNT> TABLE = {{
+constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::help, "help", 'h', "", OptionGroup::program, false, "print this help and exit",
      nullptr},
     {OptionId::version, "version", 0, "", OptionGroup::program, false, "print the version and exit",
@@ -109,23 +109,23 @@ static_assert(in_id_order(), "the table lists every option once, in the order of
 
 }  // namespace
 
-std::span<const OptionSpec> option_table() {
+std::span<const OptionEntry> option_table() {
     return TABLE;
 }
 
-const OptionSpec& option_spec(OptionId id) {
+const OptionEntry& option_entry(OptionId id) {
     return TABLE[static_cast<std::size_t>(id)];
 }
 
 std::string option_name(OptionId id) {
-    return "--" + std::string(option_spec(id).name);
+    return "--" + std::string(option_entry(id).name);
 }
 
 std::vector<OptionId> design_value_options() {
     std::vector<OptionId> options;
-    for (const OptionSpec& spec : TABLE) {
-        if (spec.design_value) {
-            options.push_back(spec.id);
+    for (const OptionEntry& entry : TABLE) {
+        if (entry.design_value) {
+            options.push_back(entry.id);
         }
     }
     return options;

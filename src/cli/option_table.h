@@ -36,7 +36,7 @@ inline constexpr std::size_t OPTION_COUNT = static_cast<std::size_t>(OptionId::s
 // values the design needs and how it is written), standard values or a tolerance analysis.
 enum class OptionGroup { program, design, standard, tolerance };
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     std::string_view name;  // without the dashes
     char letter;            // the short option, or 0
@@ -54,9 +54,9 @@ struct OptionSpec {
 };
 
 // Every option, in the order of OptionId.
-std::span<const OptionSpec> option_table();
+std::span<const OptionEntry> option_table();
 
-const OptionSpec& option_spec(OptionId id);
+const OptionEntry& option_entry(OptionId id);
 
 // "--source".
 std::string option_name(OptionId id);

@@ -14,12 +14,12 @@ namespace attenuator::cli {
 namespace {
 
 // The rows of the usage that show an option, from "  --name" to the next row or heading.
-std::string usage_of(const OptionSpec& spec) {
+std::string usage_of(const OptionEntry& entry) {
     const std::string_view usage = usage_text();
-    const std::string head = "  " + option_name(spec.id) + " ";
+    const std::string head = "  " + option_name(entry.id) + " ";
     std::size_t start = usage.find(head);
     if (start == std::string_view::npos) {
-        start = usage.find(", " + option_name(spec.id) + " ");
+        start = usage.find(", " + option_name(entry.id) + " ");
     }
     if (start == std::string_view::npos) {
         return {};
@@ -34,21 +34,21 @@ std::string usage_of(const OptionSpec& spec) {
 // The usage shows every option, and with it every word its value may be, in the form the
 // parser takes.
 TEST(OptionTable, EveryOptionIsShownWithTheWordsItTakes) {
-    for (const OptionSpec& spec : option_table()) {
-        const std::string shown = usage_of(spec);
-        ASSERT_FALSE(shown.empty()) << spec.name << " is not in the usage";
-        if (spec.words == nullptr) {
+    for (const OptionEntry& entry : option_table()) {
+        const std::string shown = usage_of(entry);
+        ASSERT_FALSE(shown.empty()) << entry.name << " is not in the usage";
+        if (entry.words == nullptr) {
             continue;
         }
-        for (const std::string_view word : spec.words()) {
+        for (const std::string_view word : entry.words()) {
             EXPECT_NE(shown.find(word), std::string::npos)
-                << spec.name << " takes " << word << ", which its help leaves out";
+                << entry.name << " takes " << word << ", which its help leaves out";
             std::string value(word);
-            std::string argument = option_name(spec.id) + "=" + value;
+            std::string argument = option_name(entry.id) + "=" + value;
             std::vector<std::string> arguments = {"attenuator", "--source", "10k", "--load",
                                                   "100k",       "--db",     "3",   "--steps",
                                                   "5",          argument};
-            if (spec.group == OptionGroup::standard && spec.id != OptionId::series) {
+            if (entry.group == OptionGroup::standard && entry.id != OptionId::series) {
                 arguments.push_back("--series=E24");
             }
             std::vector<char*> argv;
@@ -66,8 +66,8 @@ TEST(OptionTable, EveryOptionIsShownWithTheWordsItTakes) {
 // Names and letters tell every option apart, and a name is what getopt_long and the
 // completion can take as a word.
 TEST(OptionTable, NamesAreUniqueAndLettersStandForOneOption) {
-    for (const OptionSpec& a : option_table()) {
-        for (const OptionSpec& b : option_table()) {
+    for (const OptionEntry& a : option_table()) {
+        for (const OptionEntry& b : option_table()) {
             if (a.id != b.id) {
                 EXPECT_NE(a.name, b.name);
                 EXPECT_TRUE(a.letter == 0 || a.letter != b.letter) << a.name << " " << b.name;
@@ -86,8 +86,8 @@ TEST(OptionTable, TheUsageNamesOnlyOptionsOfTheTable) {
          at = usage.find("--", at + 2)) {
         const std::size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 2);
         const std::string_view name = usage.substr(at + 2, end - at - 2);
-        const auto beginning = [name](const OptionSpec& spec) {
-            return spec.name.starts_with(name);
+        const auto beginning = [name](const OptionEntry& entry) {
+            return entry.name.starts_with(name);
         };
         EXPECT_EQ(std::ranges::count_if(option_table(), beginning), 1)
             << "the usage names --" << name;

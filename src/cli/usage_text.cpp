@@ -70,23 +70,23 @@ constexpr std::string_view CLOSING =
     "See attenuator(1) for the report's columns, the limits and examples.\n";
 
 // "--source R", "-h, --help".
-std::string option_label(const OptionSpec& spec) {
+std::string option_label(const OptionEntry& entry) {
     std::string label;
-    if (spec.letter != 0) {
-        label.append("-").append(1, spec.letter).append(", ");
+    if (entry.letter != 0) {
+        label.append("-").append(1, entry.letter).append(", ");
     }
-    label.append(option_name(spec.id));
-    if (spec.takes_value()) {
-        label.append(" ").append(spec.value_name);
+    label.append(option_name(entry.id));
+    if (entry.takes_value()) {
+        label.append(" ").append(entry.value_name);
     }
     return label;
 }
 
 // "  --source R     source loading ...", its further lines indented to the column.
-void append_row(std::string& text, const OptionSpec& spec, std::size_t column) {
-    const std::string label = "  " + option_label(spec);
+void append_row(std::string& text, const OptionEntry& entry, std::size_t column) {
+    const std::string label = "  " + option_label(entry);
     text.append(label).append(column > label.size() ? column - label.size() : 1, ' ');
-    for (const char c : spec.help) {
+    for (const char c : entry.help) {
         text.push_back(c);
         if (c == '\n') {
             text.append(column, ' ');
@@ -102,27 +102,27 @@ std::string synopsis() {
     std::string program = "Usage: attenuator [";
     std::string design(PROGRAM_INDENT);
     std::string groups[2];
-    for (const OptionSpec& spec : option_table()) {
-        std::string label = option_name(spec.id);
-        if (spec.takes_value()) {
-            label.append(" ").append(spec.value_name);
+    for (const OptionEntry& entry : option_table()) {
+        std::string label = option_name(entry.id);
+        if (entry.takes_value()) {
+            label.append(" ").append(entry.value_name);
         }
-        switch (spec.group) {
+        switch (entry.group) {
             case OptionGroup::program:
                 if (program.back() != '[') {
                     program.append(" | ");
                 }
-                if (spec.letter != 0) {
-                    program.append("-").append(1, spec.letter).append(" | ");
+                if (entry.letter != 0) {
+                    program.append("-").append(1, entry.letter).append(" | ");
                 }
                 program.append(label);
                 break;
             case OptionGroup::design:
-                design.append(spec.design_value ? label : "[" + label + "]").append(" ");
+                design.append(entry.design_value ? label : "[" + label + "]").append(" ");
                 break;
             case OptionGroup::standard:
             case OptionGroup::tolerance: {
-                std::string& line = groups[spec.group == OptionGroup::standard ? 0 : 1];
+                std::string& line = groups[entry.group == OptionGroup::standard ? 0 : 1];
                 line.append(line.empty() ? "[" + label : " [" + label + "]");
                 break;
             }
@@ -141,9 +141,9 @@ std::string make_usage_text() {
     text.append("\n").append(ABOUT).append("\n");
     for (const GroupText& group : GROUPS) {
         text.append(group.heading);
-        for (const OptionSpec& spec : option_table()) {
-            if (spec.group == group.group) {
-                append_row(text, spec, group.column);
+        for (const OptionEntry& entry : option_table()) {
+            if (entry.group == group.group) {
+                append_row(text, entry, group.column);
             }
         }
         text.append(group.after).append("\n");
