@@ -249,20 +249,23 @@ def gen_cli_basic(r):
     return shuffled(r, p)
 
 
-def gen_cli_series(r):
+def design_with_format(r, chance):
+    """The design options and, at the given chance, a --format pair (also returned)."""
     p = design_pairs(r)
-    fmt = format_pair(r) if r.random() < 0.7 else None
+    fmt = format_pair(r) if r.random() < chance else None
     if fmt:
         p.append(fmt)
+    return p, fmt
+
+
+def gen_cli_series(r):
+    p, fmt = design_with_format(r, 0.7)
     p += series_pairs(r, fmt)
     return shuffled(r, p)
 
 
 def gen_cli_tolerance(r):
-    p = design_pairs(r)
-    fmt = format_pair(r) if r.random() < 0.6 else None
-    if fmt:
-        p.append(fmt)
+    p, fmt = design_with_format(r, 0.6)
     if r.random() < 0.5:
         p += series_pairs(r, fmt)
     elif r.random() < 0.3:

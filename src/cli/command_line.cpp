@@ -312,11 +312,8 @@ auto word_value(OptionId option, const std::string& text, Parse parse, std::stri
     const auto value = parse(std::string_view(lower));
     if (!value) {
         std::string rule = "not a " + std::string(what) + " (";
-        const std::vector<std::string_view> words = option_entry(option).words();
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            rule.append(i == 0 ? "" : i + 1 == words.size() ? " or " : ", ").append(words[i]);
-        }
-        refuse(refusals, option, text, rule.append(")"));
+        refuse(refusals, option, text,
+               rule.append(listed(option_entry(option).words(), "or")).append(")"));
     }
     return value;
 }

@@ -8,11 +8,12 @@
 namespace attenuator::cli {
 namespace {
 
-// "--a | --b | --c".
-std::string alternatives(const std::vector<std::string>& names) {
+// The items with the separator between them.
+template <typename Item>
+std::string joined(const std::vector<Item>& items, std::string_view separator) {
     std::string text;
-    for (const std::string& name : names) {
-        text.append(text.empty() ? "" : " | ").append(name);
+    for (const Item& item : items) {
+        text.append(text.empty() ? "" : separator).append(item);
     }
     return text;
 }
@@ -20,11 +21,11 @@ std::string alternatives(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string bash_completion_script() {
-    std::string options;
+    std::vector<std::string> options;
     std::string word_cases;
     std::vector<std::string> own_values;
     for (const OptionEntry& entry : option_table()) {
-        options.append(options.empty() ? "" : " ").append(option_name(entry.id));
+        options.push_back(option_name(entry.id));
         if (!entry.takes_value()) {
             continue;
         }
@@ -32,14 +33,10 @@ std::string bash_completion_script() {
             own_values.push_back(option_name(entry.id));
             continue;
         }
-        std::string words;
-        for (const std::string_view word : entry.words()) {
-            words.append(words.empty() ? "" : " ").append(word);
-        }
         word_cases.append("        ")
             .append(option_name(entry.id))
             .append(")\n            mapfile -t COMPREPLY < <(compgen -W '")
-            .append(words)
+            .append(joined(entry.words(), " "))
             .append("' -- \"$cur\")\n            return\n            ;;\n");
     }
     std::string script =
@@ -50,20 +47,21 @@ std::string bash_completion_script() {
         "    cur=${COMP_WORDS[COMP_CWORD]}\n"
         "    prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
         "    local options='";
-    script.append(options).append(
-        "'\n"
-        "\n"
-        "    # --opt=value: bash splits it at the equals sign into --opt, = and value.\n"
-        "    if [[ $cur == = ]]; then\n"
-        "        cur=\n"
-        "    elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then\n"
-        "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
-        "    fi\n"
-        "    case $prev in\n");
+    script.append(joined(options, " "))
+        .append(
+            "'\n"
+            "\n"
+            "    # --opt=value: bash splits it at the equals sign into --opt, = and value.\n"
+            "    if [[ $cur == = ]]; then\n"
+            "        cur=\n"
+            "    elif [[ $prev == = ]] && ((COMP_CWORD >= 2)); then\n"
+            "        prev=${COMP_WORDS[COMP_CWORD - 2]}\n"
+            "    fi\n"
+            "    case $prev in\n");
     script.append(word_cases);
     if (!own_values.empty()) {
         script.append("        ")
-            .append(alternatives(own_values))
+            .append(joined(own_values, " | "))
             .append(
                 ")\n"
                 "            # A value of the user's own: nothing to offer.\n"

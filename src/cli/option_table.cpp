@@ -131,15 +131,31 @@ std::vector<OptionId> design_value_options() {
     return options;
 }
 
-std::string options_listed(std::span<const OptionId> options, std::string_view last) {
+std::string listed(const std::vector<std::string_view>& items, std::string_view last) {
     std::string text;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        if (i > 0 && i + 1 == options.size()) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0 && i + 1 == items.size()) {
             text.append(" ").append(last).append(" ");
         } else if (i > 0) {
             text.append(", ");
         }
-        text.append(option_name(options[i]));
+        text.append(items[i]);
+    }
+    return text;
+}
+
+std::string options_listed(std::span<const OptionId> options, std::string_view last) {
+    std::vector<std::string> names;
+    for (const OptionId id : options) {
+        names.push_back(option_name(id));
+    }
+    return listed(std::vector<std::string_view>(names.begin(), names.end()), last);
+}
+
+std::string name_with_value(const OptionEntry& entry) {
+    std::string text = option_name(entry.id);
+    if (entry.takes_value()) {
+        text.append(" ").append(entry.value_name);
     }
     return text;
 }

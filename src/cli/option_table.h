@@ -64,8 +64,13 @@ std::string option_name(OptionId id);
 // The options needed for a design, in the table's order.
 std::vector<OptionId> design_value_options();
 
-// "--a", "--a or --b", "--a, --b and --c": the options in order, the last two joined by
-// `last`.
+// "a", "a or b", "a, b and c": the items in order, the last two joined by `last`.
+std::string listed(const std::vector<std::string_view>& items, std::string_view last);
+
+// "--a", "--a or --b", "--a, --b and --c", as listed writes them.
 std::string options_listed(std::span<const OptionId> options, std::string_view last);
+
+// "--source R": the option's name, and its value's placeholder if it takes one.
+std::string name_with_value(const OptionEntry& entry);
 
 }  // namespace attenuator::cli

@@ -75,11 +75,7 @@ std::string option_label(const OptionEntry& entry) {
     if (entry.letter != 0) {
         label.append("-").append(1, entry.letter).append(", ");
     }
-    label.append(option_name(entry.id));
-    if (entry.takes_value()) {
-        label.append(" ").append(entry.value_name);
-    }
-    return label;
+    return label.append(name_with_value(entry));
 }
 
 // "  --source R     source loading ...", its further lines indented to the column.
@@ -103,10 +99,7 @@ std::string synopsis() {
     std::string design(PROGRAM_INDENT);
     std::string groups[2];
     for (const OptionEntry& entry : option_table()) {
-        std::string label = option_name(entry.id);
-        if (entry.takes_value()) {
-            label.append(" ").append(entry.value_name);
-        }
+        const std::string label = name_with_value(entry);
         switch (entry.group) {
             case OptionGroup::program:
                 if (program.back() != '[') {
