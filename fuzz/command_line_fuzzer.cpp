@@ -157,7 +157,7 @@ void check_design(const std::vector<std::string>& arguments,
     }
     attenuator::command_design::DesignRequest request = accepted;
     request.trials = TRIALS_RUN;
-    if (request.series && request.build == attenuator::standard::BuildKind::string) {
+    if (request.series && request.build == attenuator::topology::BuildKind::string) {
         request.steps =
             std::min(request.steps, request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX);
     }

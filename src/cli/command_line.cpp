@@ -17,7 +17,7 @@
 #include "cli/value_text.h"
 #include "entry/parameter_ranges.h"
 #include "formats/number_text.h"
-#include "standard/build_figures.h"
+#include "topology/topologies.h"
 #include "standard/series.h"
 #include "tolerance/monte_carlo.h"
 
@@ -349,7 +349,7 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
                                        ") or a tolerance analysis (" +
                                        option_name(OptionId::tolerance) + ")");
     } else if (const auto& text = given[OptionId::build]) {
-        design.build = word_value(OptionId::build, *text, standard::parse_build, "build", refusals)
+        design.build = word_value(OptionId::build, *text, topology::parse_build, "build", refusals)
                            .value_or(design.build);
     }
     design.combine = given[OptionId::combine].has_value();

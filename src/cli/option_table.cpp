@@ -7,7 +7,7 @@
 #include "command_design/design_request.h"
 #include "entry/parameter_ranges.h"
 #include "ladder/attenuator_design.h"
-#include "standard/build_figures.h"
+#include "topology/topologies.h"
 #include "standard/series.h"
 
 namespace attenuator::cli {
@@ -33,7 +33,7 @@ std::vector<std::string_view> series_words() {
 }
 
 std::vector<std::string_view> build_words() {
-    return names_of(standard::ALL_BUILDS, standard::build_name);
+    return names_of(topology::ALL_BUILDS, topology::build_name);
 }
 
 // The figures these texts state are the program's limits and defaults.

@@ -9,11 +9,10 @@ formats::Table positions_table(const DesignOutcome& outcome) {
     formats::Table table;
     table.columns = {"position", "attenuation_db", "r1_ohm",    "r2_ohm",
                      "d_r1_ohm", "input_ohm",      "output_ohm"};
-    for (const Position& position : outcome.ideal.positions) {
-        table.rows.push_back({std::int64_t{position.number}, position.attenuation_db,
-                              position.r1_ohm, optional_cell(position.r2_ohm),
-                              optional_cell(position.d_r1_ohm), position.input_ohm,
-                              position.output_ohm});
+    for (const model::IdealPosition& position : outcome.ladder.ideal.positions) {
+        table.rows.push_back({std::int64_t{position.number}, position.attenuation_db, position.r1,
+                              optional_cell(position.r2), optional_cell(position.d_r1),
+                              position.input, position.output});
     }
     if (outcome.chosen) {
         append_standard_columns(table, *outcome.chosen);
@@ -37,7 +36,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
         parameters.push_back({"series", standard::series_name(outcome.chosen->series)});
     }
     if (outcome.chosen || outcome.tolerance) {
-        parameters.push_back({"build", standard::build_name(request.build)});
+        parameters.push_back({"build", topology::build_name(request.build)});
     }
     if (outcome.chosen) {
         parameters.push_back({"channels", std::int64_t{request.channels}});
@@ -47,7 +46,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
     }
 
     formats::Section summary;
-    const auto& extremes = outcome.ideal.extremes;
+    const auto& extremes = outcome.ladder.extremes;
     if (extremes || outcome.chosen || outcome.tolerance) {
         std::vector<formats::Field> fields;
         fields.push_back({"output_max_ohm", optional_cell(extremes, &OutputExtremes::max_ohm)});

@@ -18,7 +18,7 @@ namespace attenuator::command_design {
 // Everything a design from the command line computes: the ideal design, and where asked
 // for, the chosen standard values with their parts list and the tolerance analysis.
 struct DesignOutcome {
-    IdealDesign ideal;
+    LadderDesign ladder;
     std::optional<standard::BuildFigures> chosen;
     std::vector<standard::OrderLine> parts;
     std::optional<ToleranceAnalysis> tolerance;

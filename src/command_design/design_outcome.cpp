@@ -11,14 +11,14 @@ namespace attenuator::command_design {
 
 DesignOutcome compute_outcome(const DesignRequest& request) {
     DesignOutcome outcome;
-    outcome.ideal = compute_ideal_design(
+    outcome.ladder = compute_ladder_design(
         {request.source_ohm, request.load_ohm, request.db_per_step, request.steps});
     if (request.series) {
-        outcome.chosen = choose_standard_values(request, outcome.ideal);
-        outcome.parts = standard::bill_of_materials(*outcome.chosen, request.channels);
+        outcome.chosen = choose_standard_values(request, outcome.ladder);
+        outcome.parts = standard::bill_of_materials(outcome.chosen->build, request.channels);
     }
     if (request.tolerance_pct) {
-        outcome.tolerance = analyse_tolerance(request, outcome.ideal, outcome.chosen);
+        outcome.tolerance = analyse_tolerance(request, outcome.ladder, outcome.chosen);
     }
     return outcome;
 }
@@ -27,9 +27,10 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
                  const DesignOutcome& outcome) {
     switch (request.format) {
         case OutputFormat::report:
-            put_printed_report(sink, outcome.ideal.record);
+            put_printed_report(sink, outcome.ladder.record);
             if (outcome.chosen) {
-                put_standard_section(sink, *outcome.chosen, outcome.parts, request.channels);
+                put_standard_section(sink, *outcome.chosen, request.build, outcome.parts,
+                                     request.channels);
             }
             if (outcome.tolerance) {
                 if (outcome.chosen) {

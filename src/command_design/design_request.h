@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "standard/build_figures.h"
+#include "topology/topologies.h"
 #include "standard/series.h"
 
 namespace attenuator::command_design {
@@ -41,7 +41,7 @@ struct DesignRequest {
     // adjacent contacts), any resistor two values joined where that comes closer, the parts
     // list for this many channels, and in CSV the parts list alone.
     std::optional<standard::Series> series;
-    standard::BuildKind build = standard::BuildKind::ladder;
+    topology::BuildKind build = topology::BuildKind::ladder;
     bool combine = false;
     int channels = 1;
     bool parts = false;

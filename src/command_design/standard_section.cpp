@@ -5,48 +5,38 @@
 
 #include "command_design/section_values.h"
 #include "report/text_grid.h"
-#include "standard/ladder_build.h"
 #include "standard/resistor_marking.h"
 #include "standard/series.h"
-#include "standard/string_build.h"
+#include "topology/topologies.h"
 
 namespace attenuator::command_design {
 namespace {
 
+using model::Arm;
+using model::Resistor;
 using standard::BuildFigures;
-using standard::BuildKind;
-using standard::Join;
 using standard::PositionFigures;
-using standard::Resistor;
 
 // A flagged value's ideal lay outside the series' range.
 constexpr std::string_view OUT_OF_RANGE_MARK = "!";
 
-std::string marking(const Resistor& resistor) {
-    switch (resistor.join) {
-        case Join::series:
-            return standard::resistor_marking(resistor.first) + " + " +
-                   standard::resistor_marking(resistor.second);
-        case Join::parallel:
-            return standard::resistor_marking(resistor.first) + " \u2225 " +
-                   standard::resistor_marking(resistor.second);
-        case Join::none:
-            break;
-    }
-    return resistor.value == 0.0 ? "wire" : standard::resistor_marking(resistor.value);
+// The part of position n (1 ... N) in arm, if it has one of its own.
+const model::Part* own_part(const model::Build& build, int n, Arm arm) {
+    const std::optional<std::size_t> index = model::part_at(build, {n, arm});
+    return index ? &build.parts[*index] : nullptr;
 }
 
-std::string marking(const std::optional<Resistor>& resistor, bool out_of_range) {
-    if (!resistor) {
+std::string marking(const model::Part* part) {
+    if (part == nullptr) {
         return "none";
     }
-    return marking(*resistor) + (out_of_range ? std::string(OUT_OF_RANGE_MARK) : "");
+    return standard::resistor_marking(part->resistor) +
+           (standard::ideal_out_of_range(*part) ? std::string(OUT_OF_RANGE_MARK) : "");
 }
 
-bool any_out_of_range(const BuildFigures& build) {
-    for (const PositionFigures& position : build.positions) {
-        if (position.r1_out_of_range || position.string_resistor_out_of_range ||
-            position.r2_out_of_range) {
+bool any_out_of_range(const model::Build& build) {
+    for (const model::Part& part : build.parts) {
+        if (standard::ideal_out_of_range(part)) {
             return true;
         }
     }
@@ -75,28 +65,38 @@ std::string worst_line(std::string_view format, const standard::WorstError& wors
 }
 
 // The parts of a resistor for the combine columns: first, second, joined.
-void append_parts(std::vector<formats::Cell>& row, const std::optional<Resistor>& resistor) {
-    if (!resistor || resistor->value == 0.0) {
+void append_parts(std::vector<formats::Cell>& row, const model::Part* part) {
+    if (part == nullptr) {
         row.insert(row.end(), {formats::Cell{}, formats::Cell{}, formats::Cell{}});
         return;
     }
-    if (resistor->join == Join::none) {
-        row.insert(row.end(), {resistor->value, formats::Cell{}, formats::Cell{}});
+    const Resistor& resistor = part->resistor;
+    if (resistor.join == model::Join::single) {
+        row.insert(row.end(), {resistor.value, formats::Cell{}, formats::Cell{}});
         return;
     }
     row.insert(row.end(),
-               {resistor->first, resistor->second,
-                std::string_view(resistor->join == Join::series ? "series" : "parallel")});
+               {resistor.first, resistor.second,
+                std::string_view(resistor.join == model::Join::series ? "series" : "parallel")});
+}
+
+// The value of a part, or an empty cell.
+formats::Cell value_cell(const model::Part* part) {
+    return part != nullptr ? formats::Cell{part->resistor.value} : formats::Cell{};
+}
+
+bool flagged(const model::Part* part) {
+    return part != nullptr && standard::ideal_out_of_range(*part);
 }
 
 // Which of the position's ideal values lay outside the series' range, by their column
-// names: empty, or one to three of "r1", "d_r1" and "r2".
-formats::Cell out_of_range_names(const PositionFigures& position) {
-    static constexpr std::string_view NAMES[2][2][2] = {
-        {{"", "r2"}, {"d_r1", "d_r1 r2"}}, {{"r1", "r1 r2"}, {"r1 d_r1", "r1 d_r1 r2"}}};
-    const std::string_view names =
-        NAMES[position.r1_out_of_range][position.string_resistor_out_of_range]
-             [position.r2_out_of_range];
+// names: empty, or one or two of "r1" (a series part of its own), "d_r1" (a link of the
+// string) and "r2".
+formats::Cell out_of_range_names(const model::Part* series, bool link, const model::Part* shunt) {
+    static constexpr std::string_view NAMES[3][2] = {
+        {"", "r2"}, {"r1", "r1 r2"}, {"d_r1", "d_r1 r2"}};
+    const std::size_t series_name = flagged(series) ? (link ? 2 : 1) : 0;
+    const std::string_view names = NAMES[series_name][flagged(shunt)];
     if (names.empty()) {
         return {};
     }
@@ -106,27 +106,21 @@ formats::Cell out_of_range_names(const PositionFigures& position) {
 }  // namespace
 
 standard::BuildFigures choose_standard_values(const DesignRequest& request,
-                                              const IdealDesign& ideal) {
-    standard::IdealDesign design;
-    design.source = request.source_ohm;
-    design.load = request.load_ohm;
-    design.step_db = request.db_per_step;
-    for (const Position& position : ideal.positions) {
-        design.positions.push_back(
-            {position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
-    }
-    if (request.build == standard::BuildKind::string) {
-        return standard::string_build(design, *request.series, request.combine);
-    }
-    return standard::ladder_build(design, *request.series, request.combine);
+                                              const LadderDesign& ladder) {
+    const topology::Topology& topology = topology::topology_of(request.build);
+    return standard::figures_of(
+        ladder.ideal, *request.series, request.combine,
+        topology.standard_values(ladder.ideal, *request.series, request.combine));
 }
 
-void put_standard_section(TextSink& sink, const BuildFigures& build,
-                          const std::vector<standard::OrderLine>& parts, int channels) {
+void put_standard_section(TextSink& sink, const BuildFigures& figures,
+                          topology::BuildKind build, const std::vector<standard::OrderLine>& parts,
+                          int channels) {
     put_formatted(sink, "Standard values: %s series, %s build%s\n",
-                  {standard::series_name(build.series), standard::build_name(build.kind),
-                   build.pairs ? ", pairs where they come closer" : ""});
-    const bool string = build.kind == BuildKind::string;
+                  {standard::series_name(figures.series), topology::build_name(build),
+                   figures.combine ? ", pairs where they come closer" : ""});
+    const model::Build& chosen = figures.build;
+    const bool string = chosen.tapped_chain;
     // The resistor columns (which may hold a pair) on the left, the figures on the right;
     // the string build has its string resistor d-R1 before the R1 it sums to.
     using Align = TextGrid::Align;
@@ -141,20 +135,18 @@ void put_standard_section(TextSink& sink, const BuildFigures& build,
                                      "Input", "Error(%)", "Output"});
     TextGrid grid(std::move(alignments));
     grid.add_row(std::move(headings));
-    for (const PositionFigures& position : build.positions) {
+    for (const PositionFigures& position : figures.positions) {
+        const int n = position.position;
         std::vector<std::string> row;
-        row.push_back(formatted_text("%d", {static_cast<std::int16_t>(position.position)}));
+        row.push_back(formatted_text("%d", {static_cast<std::int16_t>(n)}));
+        const std::string series = marking(own_part(chosen, n, Arm::series));
         if (string) {
-            row.push_back(position.position == 1 ? std::string()
-                                                 : marking(position.string_resistor,
-                                                           position.string_resistor_out_of_range));
-            row.push_back(position.position == 1 ? "wire"
-                                                 : standard::resistor_marking(position.real_r1));
+            row.push_back(n == 1 ? std::string() : series);
+            row.push_back(n == 1 ? "wire" : standard::resistor_marking(position.real_r1));
         } else {
-            row.push_back(position.position == 1 ? "wire"
-                                                 : marking(position.r1, position.r1_out_of_range));
+            row.push_back(n == 1 ? "wire" : series);
         }
-        row.push_back(marking(position.r2, position.r2_out_of_range));
+        row.push_back(marking(own_part(chosen, n, Arm::shunt)));
         row.push_back(decibels_text(position.attenuation_db));
         row.push_back(error_text(position.attenuation_error_db, DB_DECIMALS));
         row.push_back(position.step_db ? decibels_text(*position.step_db) : "");
@@ -166,7 +158,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& build,
         grid.add_row(std::move(row));
     }
     grid.put(sink);
-    if (any_out_of_range(build)) {
+    if (any_out_of_range(chosen)) {
         // The footnote states the series' range in figures.
         static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
         put_formatted(sink,
@@ -175,14 +167,14 @@ void put_standard_section(TextSink& sink, const BuildFigures& build,
                       {OUT_OF_RANGE_MARK});
     }
     sink.put("\n\n");
-    sink.put(
-        worst_line("Worst attenuation error = %s dB at position %d", build.worst_attenuation_db));
-    if (build.worst_step_db) {
+    sink.put(worst_line("Worst attenuation error = %s dB at position %d",
+                        figures.worst_attenuation_db));
+    if (figures.worst_step_db) {
         sink.put(
-            worst_line("\nWorst step error        = %s dB at position %d", *build.worst_step_db));
+            worst_line("\nWorst step error        = %s dB at position %d", *figures.worst_step_db));
     }
-    sink.put(
-        worst_line("\nWorst input error       = %s %% at position %d", build.worst_input_percent));
+    sink.put(worst_line("\nWorst input error       = %s %% at position %d",
+                        figures.worst_input_percent));
     const std::string channel_text =
         channels == 1 ? std::string("1 channel")
                       : formatted_text("%d channels", {ReportArg::whole(channels)});
@@ -197,26 +189,28 @@ void put_standard_section(TextSink& sink, const BuildFigures& build,
     sink.put("\n");
 }
 
-void append_standard_columns(formats::Table& table, const BuildFigures& build) {
+void append_standard_columns(formats::Table& table, const BuildFigures& figures) {
     table.columns.insert(table.columns.end(),
                          {"r1_chosen_ohm", "r2_chosen_ohm", "d_r1_chosen_ohm",
                           "attenuation_real_db", "attenuation_error_db", "step_real_db",
                           "step_error_db", "input_real_ohm", "input_error_pct", "output_real_ohm"});
-    if (build.pairs) {
+    if (figures.combine) {
         table.columns.insert(
             table.columns.end(),
             {"r1_first_ohm", "r1_second_ohm", "r1_joined", "r2_first_ohm", "r2_second_ohm",
              "r2_joined", "d_r1_first_ohm", "d_r1_second_ohm", "d_r1_joined"});
     }
     table.columns.push_back("out_of_range");
-    const bool string = build.kind == BuildKind::string;
-    for (std::size_t i = 0; i < build.positions.size(); ++i) {
-        const PositionFigures& position = build.positions[i];
+    const model::Build& chosen = figures.build;
+    const bool string = chosen.tapped_chain;
+    for (std::size_t i = 0; i < figures.positions.size(); ++i) {
+        const PositionFigures& position = figures.positions[i];
+        const model::Part* series = own_part(chosen, position.position, Arm::series);
+        const model::Part* shunt = own_part(chosen, position.position, Arm::shunt);
         std::vector<formats::Cell>& row = table.rows[i];
         row.push_back(position.real_r1);
-        row.push_back(optional_cell(position.r2, &Resistor::value));
-        row.push_back(string ? optional_cell(position.string_resistor, &Resistor::value)
-                             : formats::Cell{});
+        row.push_back(value_cell(shunt));
+        row.push_back(string ? value_cell(series) : formats::Cell{});
         row.push_back(position.attenuation_db);
         row.push_back(position.attenuation_error_db);
         row.push_back(optional_cell(position.step_db));
@@ -224,12 +218,12 @@ void append_standard_columns(formats::Table& table, const BuildFigures& build) {
         row.push_back(position.input_resistance);
         row.push_back(position.input_error_percent);
         row.push_back(position.output_resistance);
-        if (build.pairs) {
-            append_parts(row, string ? std::nullopt : position.r1);
-            append_parts(row, position.r2);
-            append_parts(row, string ? position.string_resistor : std::nullopt);
+        if (figures.combine) {
+            append_parts(row, string ? nullptr : series);
+            append_parts(row, shunt);
+            append_parts(row, string ? series : nullptr);
         }
-        row.push_back(out_of_range_names(position));
+        row.push_back(out_of_range_names(series, string, shunt));
     }
 }
 
@@ -242,11 +236,11 @@ formats::Table parts_table(const std::vector<standard::OrderLine>& parts) {
     return table;
 }
 
-void append_standard_summary(std::vector<formats::Field>& summary, const BuildFigures& build) {
-    summary.push_back({"attenuation_error_worst_db", build.worst_attenuation_db.error});
-    summary.push_back(
-        {"step_error_worst_db", optional_cell(build.worst_step_db, &standard::WorstError::error)});
-    summary.push_back({"input_error_worst_pct", build.worst_input_percent.error});
+void append_standard_summary(std::vector<formats::Field>& summary, const BuildFigures& figures) {
+    summary.push_back({"attenuation_error_worst_db", figures.worst_attenuation_db.error});
+    summary.push_back({"step_error_worst_db",
+                       optional_cell(figures.worst_step_db, &standard::WorstError::error)});
+    summary.push_back({"input_error_worst_pct", figures.worst_input_percent.error});
 }
 
 }  // namespace attenuator::command_design

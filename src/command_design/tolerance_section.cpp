@@ -6,67 +6,13 @@
 #include "formats/number_text.h"
 #include "report/text_grid.h"
 #include "standard/resistor_marking.h"
-#include "tolerance/ideal_build.h"
 
 namespace attenuator::command_design {
-namespace {
 
-tolerance::Resistor tolerance_resistor(const standard::Resistor& resistor) {
-    switch (resistor.join) {
-        case standard::Join::series:
-            return tolerance::Resistor::series(resistor.first, resistor.second);
-        case standard::Join::parallel:
-            return tolerance::Resistor::parallel(resistor.first, resistor.second);
-        case standard::Join::none:
-            break;
-    }
-    return tolerance::Resistor::single(resistor.value);
-}
-
-// The chosen standard values as the analysis takes a build: in the ladder each position's
-// R1 and R2, in the string the string resistors (shared by every later position) and then
-// each position's R2.
-tolerance::Build chosen_build(const standard::BuildFigures& chosen, double load) {
-    tolerance::Build build;
-    build.wiper_load = load;
-    const bool string = chosen.kind == standard::BuildKind::string;
-    std::vector<std::size_t> chain;
-    for (const standard::PositionFigures& position : chosen.positions) {
-        tolerance::Position analysed;
-        if (string) {
-            if (position.string_resistor) {
-                chain.push_back(build.resistors.size());
-                build.resistors.push_back(tolerance_resistor(*position.string_resistor));
-            }
-            analysed.r1 = chain;
-        } else if (position.r1 && position.r1->value > 0.0) {
-            analysed.r1 = {build.resistors.size()};
-            build.resistors.push_back(tolerance_resistor(*position.r1));
-        }
-        if (position.r2) {
-            analysed.r2 = build.resistors.size();
-            build.resistors.push_back(tolerance_resistor(*position.r2));
-        }
-        build.positions.push_back(std::move(analysed));
-    }
-    return build;
-}
-
-tolerance::Build ideal_build(const IdealDesign& ideal, standard::BuildKind kind, double load) {
-    std::vector<tolerance::IdealPosition> positions;
-    for (const Position& position : ideal.positions) {
-        positions.push_back({position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
-    }
-    return kind == standard::BuildKind::string ? tolerance::string_build(load, positions)
-                                               : tolerance::ladder_build(load, positions);
-}
-
-}  // namespace
-
-ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const IdealDesign& ideal,
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const LadderDesign& ladder,
                                     const std::optional<standard::BuildFigures>& chosen) {
-    const tolerance::Build build = chosen ? chosen_build(*chosen, request.load_ohm)
-                                          : ideal_build(ideal, request.build, request.load_ohm);
+    const model::Build build =
+        chosen ? chosen->build : topology::topology_of(request.build).ideal(ladder.ideal);
     ToleranceAnalysis analysis;
     analysis.tolerance_pct = *request.tolerance_pct;
     analysis.trials = static_cast<std::uint64_t>(request.trials);
@@ -80,11 +26,11 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const IdealDes
 }
 
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           standard::BuildKind build, bool standard_values) {
+                           topology::BuildKind build, bool standard_values) {
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
     put_formatted(sink, "Tolerance: every resistor within \u00b1%s %% of its %s value, %s build",
                   {std::string_view(percent), standard_values ? "standard" : "ideal",
-                   standard::build_name(build)});
+                   topology::build_name(build)});
     put_formatted(sink,
                   "\n%d stereo builds, each resistor drawn uniformly within its band, seed %s\n",
                   {ReportArg::whole(static_cast<std::int64_t>(analysis.trials)),

@@ -12,6 +12,7 @@
 #include "formats/table.h"
 #include "report/report_formatter.h"
 #include "standard/build_figures.h"
+#include "topology/topologies.h"
 #include "tolerance/monte_carlo.h"
 #include "tolerance/worst_case.h"
 
@@ -26,14 +27,14 @@ struct ToleranceAnalysis {
 };
 
 // Analyses request's build with every resistor within +-tolerance_pct: the chosen standard
-// values where there are any, else the ideal values, in the ladder or the string build.
-ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const IdealDesign& ideal,
+// values where there are any, else the ideal values, in the build request asks for.
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const LadderDesign& ladder,
                                     const std::optional<standard::BuildFigures>& chosen);
 
 // The report's section: the tolerance and the runs, per position the worst-case and the 99 %
 // attenuation range, the channel mismatch and the input resistance ranges, then the worst.
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           standard::BuildKind build, bool standard_values);
+                           topology::BuildKind build, bool standard_values);
 
 // Appends the columns attenuation_worst_low_db, attenuation_worst_high_db,
 // attenuation_p99_low_db, attenuation_p99_high_db, mismatch_p99_db, input_worst_low_ohm,

@@ -1,14 +1,12 @@
 #include "ladder/attenuator_design.h"
 
+#include "model/divider.h"
+
 #include <cmath>
 
 namespace attenuator {
 
 AttenuatorDesign design{};
-
-double parallel(double a, double b) {
-    return (a * b) / (a + b);
-}
 
 void reset_output_extremes(AttenuatorDesign& record) {
     record.r_out_max = 0.0;
@@ -77,12 +75,8 @@ double output_resistance_delta(const AttenuatorDesign& record) {
     return record.r_out_max - record.r_out_min;
 }
 
-double input_resistance(double r1, double r2, double wiper_load) {
-    return r1 + parallel(r2, wiper_load);
-}
-
 double input_resistance(const AttenuatorDesign& record, std::int16_t n) {
-    return input_resistance(record.r1[n], record.r2[n], record.wiper_load);
+    return model::input_resistance(record.r1[n], record.r2[n], record.wiper_load);
 }
 
 double loaded_output_resistance(double r1, double r2, double wiper_load) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/resistor.h"
+
 namespace attenuator {
 
 inline constexpr int MAX_STEPS = 64;
@@ -66,15 +68,14 @@ void compute_output_extremes(AttenuatorDesign& record);
 // place. Resistances in kOhm, like the record's.
 
 // a || b, evaluated as the product divided by the sum.
-double parallel(double a, double b);
+using model::parallel;
 // The total attenuation of step n: (n - 1) x step_db.
 double step_attenuation(const AttenuatorDesign& record, std::int16_t n);
 // r1[n] - r1[n - 1], the report's d-R1 column.
 double r1_difference(const AttenuatorDesign& record, std::int16_t n);
 // r_out_max - r_out_min.
 double output_resistance_delta(const AttenuatorDesign& record);
-// What the source sees: r1 + r2 || wiper load; at step n of the record with its r1[n], r2[n].
-double input_resistance(double r1, double r2, double wiper_load);
+// What the source sees at step n of the record: r1[n] + r2[n] || wiper load.
 double input_resistance(const AttenuatorDesign& record, std::int16_t n);
 // What the wiper load sees, as the report's extremes define it: r1 || r2, in parallel with
 // the wiper load; at step n of the record with its r1[n], r2[n].

@@ -1,44 +1,33 @@
 #include "standard/bill_of_materials.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace attenuator::standard {
 
 namespace {
 
-// Visits the value of every part soldered for one channel, position by position. The string
-// build's R1 is the sum of the string, bought as the string resistors, so only the ladder's
-// own R1 counts.
+// Visits the value of every piece soldered for one channel.
 template <typename Visit>
-void each_resistor(const BuildFigures& build, Visit visit) {
-    for (const PositionFigures& position : build.positions) {
-        const std::optional<Resistor>& arm =
-            build.kind == BuildKind::ladder ? position.r1 : position.string_resistor;
-        for (const std::optional<Resistor>& resistor : {arm, position.r2}) {
-            if (!resistor) {
-                continue;
-            }
-            for (double value : {resistor->first, resistor->second}) {
-                if (value != 0.0) {
-                    visit(value);
-                }
-            }
+void each_piece(const model::Build& build, Visit visit) {
+    for (const model::Part& part : build.parts) {
+        visit(part.resistor.first);
+        if (part.resistor.part_count() == 2) {
+            visit(part.resistor.second);
         }
     }
 }
 
 }  // namespace
 
-int resistor_count(const BuildFigures& build) {
+int resistor_count(const model::Build& build) {
     int count = 0;
-    each_resistor(build, [&count](double) { ++count; });
+    each_piece(build, [&count](double) { ++count; });
     return count;
 }
 
-std::vector<OrderLine> bill_of_materials(const BuildFigures& build, int channels) {
+std::vector<OrderLine> bill_of_materials(const model::Build& build, int channels) {
     std::vector<double> values;
-    each_resistor(build, [&values](double value) { values.push_back(value); });
+    each_piece(build, [&values](double value) { values.push_back(value); });
     std::sort(values.begin(), values.end());
     std::vector<OrderLine> lines;
     for (double value : values) {

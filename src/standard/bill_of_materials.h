@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "standard/build_figures.h"
+#include "model/build.h"
 
 namespace attenuator::standard {
 
@@ -13,12 +13,12 @@ struct OrderLine {
     int quantity = 0;
 };
 
-// How many resistors one channel of the build takes: in the ladder each position's R1 and
-// R2, in the string each string resistor and R2; a joined pair counts two, a wire none.
-int resistor_count(const BuildFigures& build);
+// How many resistors one channel of the build takes: every part, a joined pair counting
+// two. The string build's R1 is the sum of the string, bought as the string's parts.
+int resistor_count(const model::Build& build);
 
 // Every distinct value of the build with its quantity for channels (1 or more) channels,
 // ascending by value. The quantities add up to resistor_count(build) x channels.
-std::vector<OrderLine> bill_of_materials(const BuildFigures& build, int channels);
+std::vector<OrderLine> bill_of_materials(const model::Build& build, int channels);
 
 }  // namespace attenuator::standard

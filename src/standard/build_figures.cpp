@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
-#include "standard/divider.h"
+#include "model/divider.h"
 
 namespace attenuator::standard {
 
@@ -15,60 +16,33 @@ void keep_worse(WorstError& worst, double error, int position) {
     }
 }
 
-bool outside(double ideal) {
-    return !in_range(ideal);
-}
-
 }  // namespace
 
-BuildFigures figures_of(const IdealDesign& design, BuildKind kind, Series series, bool pairs,
-                        const std::vector<PositionChoice>& choices) {
+BuildFigures figures_of(const model::IdealDesign& design, Series series, bool combine,
+                        model::Build build) {
     BuildFigures result;
-    result.kind = kind;
     result.series = series;
-    result.pairs = pairs;
-    double string_sum = 0.0;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        const PositionChoice& choice = choices[i];
+    result.combine = combine;
+    result.build = std::move(build);
+    for (std::size_t i = 0; i < result.build.positions.size(); ++i) {
+        const model::Position& position = result.build.positions[i];
         PositionFigures figures;
         figures.position = static_cast<int>(i + 1);
-        figures.r1 = choice.r1;
-        figures.string_resistor = choice.string_resistor;
-        figures.r2 = choice.r2;
-        if (kind == BuildKind::string) {
-            if (choice.string_resistor) {
-                string_sum += choice.string_resistor->value;
-            }
-            figures.real_r1 = string_sum;
-        } else {
-            figures.real_r1 = choice.r1 ? choice.r1->value : 0.0;
-        }
-        const std::optional<double> r2 =
-            choice.r2 ? std::optional<double>(choice.r2->value) : std::nullopt;
-        const double r1 = figures.real_r1;
+        const double r1 = model::series_resistance(result.build, position);
+        const std::optional<double> r2 = model::shunt_resistance(result.build, position);
+        figures.real_r1 = r1;
 
-        figures.target_db = target_db(design, i + 1);
-        figures.attenuation_db = attenuation_db(r1, r2, design.load);
+        figures.target_db = design.positions[i].attenuation_db;
+        figures.attenuation_db = model::attenuation_db(r1, r2, design.load);
         figures.attenuation_error_db = figures.attenuation_db - figures.target_db;
         if (i > 0) {
             figures.step_db = figures.attenuation_db - result.positions.back().attenuation_db;
             figures.step_error_db = *figures.step_db - design.step_db;
         }
-        figures.input_resistance = input_resistance(r1, r2, design.load);
+        figures.input_resistance = model::input_resistance(r1, r2, design.load);
         figures.input_error_percent =
             (figures.input_resistance - design.source) / design.source * 100.0;
-        figures.output_resistance = output_resistance(r1, r2, design.load);
-
-        if (i < design.positions.size()) {
-            const IdealPosition& ideal = design.positions[i];
-            if (i > 0) {
-                figures.r1_out_of_range = kind == BuildKind::ladder && outside(ideal.r1);
-                figures.string_resistor_out_of_range =
-                    kind == BuildKind::string && outside(ideal_string_resistor(design, i + 1));
-            }
-            const std::optional<double> shunt = ideal_shunt(ideal);
-            figures.r2_out_of_range = shunt && outside(*shunt);
-        }
+        figures.output_resistance = model::output_resistance(r1, r2, design.load);
 
         keep_worse(result.worst_attenuation_db, figures.attenuation_error_db, figures.position);
         keep_worse(result.worst_input_percent, figures.input_error_percent, figures.position);
@@ -81,6 +55,10 @@ BuildFigures figures_of(const IdealDesign& design, BuildKind kind, Series series
         result.positions.push_back(figures);
     }
     return result;
+}
+
+bool ideal_out_of_range(const model::Part& part) {
+    return !in_range(part.ideal_ohm);
 }
 
 }  // namespace attenuator::standard

@@ -12,7 +12,7 @@ namespace {
 // value then trims the remainder, which is why it is looked up around the exact trim.
 constexpr std::size_t PAIR_MAINS = 3;
 
-void append_series_pairs(Series series, double ideal, std::vector<Resistor>& out) {
+void append_series_pairs(Series series, double ideal, std::vector<model::Resistor>& out) {
     const std::span<const double> values = series_values(series);
     const auto below = std::lower_bound(values.begin(), values.end(), ideal);
     const std::size_t end = static_cast<std::size_t>(below - values.begin());
@@ -20,12 +20,12 @@ void append_series_pairs(Series series, double ideal, std::vector<Resistor>& out
     for (std::size_t i = end; i-- > begin;) {
         const double main = values[i];
         for (double trim : values_around(series, ideal - main, SINGLES_PER_SIDE).values) {
-            out.push_back(in_series(main, trim));
+            out.push_back(model::in_series(main, trim));
         }
     }
 }
 
-void append_parallel_pairs(Series series, double ideal, std::vector<Resistor>& out) {
+void append_parallel_pairs(Series series, double ideal, std::vector<model::Resistor>& out) {
     if (!(ideal > 0.0)) {
         return;
     }
@@ -38,33 +38,33 @@ void append_parallel_pairs(Series series, double ideal, std::vector<Resistor>& o
         // main > ideal > 0, so the trim is positive and finite.
         const double trim = (ideal * main) / (main - ideal);
         for (double value : values_around(series, trim, SINGLES_PER_SIDE).values) {
-            out.push_back(in_parallel(main, value));
+            out.push_back(model::in_parallel(main, value));
         }
     }
 }
 
 }  // namespace
 
-void append_candidates(Series series, double ideal, bool pairs, std::vector<Resistor>& out) {
+void append_candidates(Series series, double ideal, bool combine, std::vector<model::Resistor>& out) {
     for (double value : values_around(series, ideal, SINGLES_PER_SIDE).values) {
-        out.push_back(single(value));
+        out.push_back(model::single(value));
     }
-    if (pairs && !std::isnan(ideal)) {
+    if (combine && !std::isnan(ideal)) {
         append_series_pairs(series, ideal, out);
         append_parallel_pairs(series, ideal, out);
     }
 }
 
-std::vector<Resistor> candidates(Series series, double ideal, bool pairs) {
-    std::vector<Resistor> result;
-    append_candidates(series, ideal, pairs, result);
+std::vector<model::Resistor> candidates(Series series, double ideal, bool combine) {
+    std::vector<model::Resistor> result;
+    append_candidates(series, ideal, combine, result);
     return result;
 }
 
-Resistor nearest_resistor(Series series, double ideal, bool pairs) {
-    const std::vector<Resistor> found = candidates(series, ideal, pairs);
-    Resistor best = found.front();
-    for (const Resistor& candidate : found) {
+model::Resistor nearest_resistor(Series series, double ideal, bool combine) {
+    const std::vector<model::Resistor> found = candidates(series, ideal, combine);
+    model::Resistor best = found.front();
+    for (const model::Resistor& candidate : found) {
         if (std::fabs(candidate.value - ideal) < std::fabs(best.value - ideal)) {
             best = candidate;
         }

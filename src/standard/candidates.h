@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "standard/resistor.h"
+#include "model/resistor.h"
 #include "standard/series.h"
 
 namespace attenuator::standard {
@@ -15,19 +15,19 @@ inline constexpr std::size_t SINGLES_PER_SIDE = 2;
 // Appends to out (without clearing it) the candidates for ideal, in this order:
 // - the single values of values_around(series, ideal, SINGLES_PER_SIDE), ascending: the
 //   two nearest below, the ideal itself if it is a series value, the two nearest above;
-// - with pairs: series pairs a + b, a one of the values just below ideal and b one of the
+// - with combine: series pairs a + b, a one of the values just below ideal and b one of the
 //   nearest to the remainder ideal - a; parallel pairs a || b, a one of the values just
 //   above ideal and b one of the nearest to the value that completes it, ideal a / (a -
 //   ideal). A pair's first is a, its second b.
 // Every value used is a series value; nothing is clipped, so an ideal outside the range
 // gets the values at the nearer end (and pairs that may reach beyond it).
-void append_candidates(Series series, double ideal, bool pairs, std::vector<Resistor>& out);
+void append_candidates(Series series, double ideal, bool combine, std::vector<model::Resistor>& out);
 
 // The same candidates in a new vector.
-std::vector<Resistor> candidates(Series series, double ideal, bool pairs);
+std::vector<model::Resistor> candidates(Series series, double ideal, bool combine);
 
 // The candidate whose value is nearest to ideal (smallest |value - ideal|), the earlier
 // one of the order above on a tie, so a single value wins over a pair of the same value.
-Resistor nearest_resistor(Series series, double ideal, bool pairs);
+model::Resistor nearest_resistor(Series series, double ideal, bool combine);
 
 }  // namespace attenuator::standard

@@ -36,4 +36,19 @@ std::string resistor_marking(double ohms) {
     return result + std::string(MULTIPLIERS[group]);
 }
 
+std::string resistor_marking(const model::Resistor& resistor) {
+    switch (resistor.join) {
+        case model::Join::series:
+            return resistor_marking(resistor.first).append(" + ").append(
+                resistor_marking(resistor.second));
+        case model::Join::parallel:
+            return resistor_marking(resistor.first)
+                .append(" \u2225 ")
+                .append(resistor_marking(resistor.second));
+        case model::Join::single:
+            break;
+    }
+    return resistor_marking(resistor.value);
+}
+
 }  // namespace attenuator::standard

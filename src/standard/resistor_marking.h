@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "model/resistor.h"
+
 namespace attenuator::standard {
 
 // ohms rounded once, correctly (to nearest, a tie to even), to three significant figures
@@ -12,5 +14,9 @@ namespace attenuator::standard {
 // the next power of ten moves to the next multiplier (999.6 gives 1.00k). Below 1 ohm the
 // figures follow "0." (0.470, 0.0100); 0 gives "0". ohms must be finite and not negative.
 std::string resistor_marking(double ohms);
+
+// A resistor as the parts list and the tables write it: its value, or its two parts joined
+// as "4.70k + 220" or "10.0k \u2225 47.0k".
+std::string resistor_marking(const model::Resistor& resistor);
 
 }  // namespace attenuator::standard

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "standard/candidates.h"
-#include "standard/divider.h"
+#include "model/divider.h"
 
 namespace attenuator::standard {
 
 Score score_of(double r1, std::optional<double> r2, double source, double load, double target_db) {
-    return Score{attenuation_db(r1, r2, load) - target_db,
-                 std::fabs(input_resistance(r1, r2, load) - source)};
+    return Score{model::attenuation_db(r1, r2, load) - target_db,
+                 std::fabs(model::input_resistance(r1, r2, load) - source)};
 }
 
 bool better(const Score& a, const Score& b) {
@@ -21,25 +21,26 @@ bool better(const Score& a, const Score& b) {
     return a.input_deviation < b.input_deviation;
 }
 
-std::optional<Resistor> first_shunt(const IdealPosition& position, Series series, bool pairs) {
-    if (const std::optional<double> shunt = ideal_shunt(position)) {
-        return nearest_resistor(series, *shunt, pairs);
+std::optional<model::Resistor> first_shunt(const model::IdealPosition& position, Series series,
+                                           bool combine) {
+    if (const std::optional<double> shunt = model::ideal_shunt(position)) {
+        return nearest_resistor(series, *shunt, combine);
     }
     return std::nullopt;
 }
 
-ShuntPick best_shunt(Series series, bool pairs, double r1, double source, double load,
-                     double target_db, std::vector<Resistor>& scratch) {
-    const std::optional<double> exact = exact_shunt(r1, load, target_db);
+ShuntPick best_shunt(Series series, bool combine, double r1, double source, double load,
+                     double target_db, std::vector<model::Resistor>& scratch) {
+    const std::optional<double> exact = model::exact_shunt(r1, load, target_db);
     const double aim = exact.value_or(HIGHEST_VALUE);
     scratch.clear();
-    append_candidates(series, aim, pairs, scratch);
+    append_candidates(series, aim, combine, scratch);
     // The loss falls as the shunt grows, so the best candidate is the nearest one on either
     // side of the exact shunt: only those two need their loss worked out. Without an exact
     // shunt the largest candidate comes closest.
-    const Resistor* below = nullptr;
-    const Resistor* above = nullptr;
-    for (const Resistor& candidate : scratch) {
+    const model::Resistor* below = nullptr;
+    const model::Resistor* above = nullptr;
+    for (const model::Resistor& candidate : scratch) {
         if ((!exact || candidate.value <= aim) &&
             (below == nullptr || candidate.value > below->value)) {
             below = &candidate;
@@ -51,7 +52,7 @@ ShuntPick best_shunt(Series series, bool pairs, double r1, double source, double
     }
     ShuntPick best;
     bool found = false;
-    for (const Resistor* candidate : {below, above}) {
+    for (const model::Resistor* candidate : {below, above}) {
         if (candidate == nullptr) {
             continue;
         }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "standard/ideal_design.h"
-#include "standard/resistor.h"
+#include "model/ideal_design.h"
+#include "model/resistor.h"
 #include "standard/series.h"
 
 namespace attenuator::standard {
@@ -24,10 +24,11 @@ bool better(const Score& a, const Score& b);
 
 // The shunt of position 1, the wire, in both builds: no loss to aim at, the shunt only sets
 // the load the source sees, so the candidate nearest to the ideal shunt; none without one.
-std::optional<Resistor> first_shunt(const IdealPosition& position, Series series, bool pairs);
+std::optional<model::Resistor> first_shunt(const model::IdealPosition& position, Series series,
+                                           bool combine);
 
 struct ShuntPick {
-    std::optional<Resistor> r2;
+    std::optional<model::Resistor> r2;
     Score score;
 };
 
@@ -35,7 +36,7 @@ struct ShuntPick {
 // of append_candidates around the shunt that gives exactly the target for this r1 (around
 // HIGHEST_VALUE when no finite shunt does, and then the largest candidate comes closest).
 // scratch is working storage, its content replaced.
-ShuntPick best_shunt(Series series, bool pairs, double r1, double source, double load,
-                     double target_db, std::vector<Resistor>& scratch);
+ShuntPick best_shunt(Series series, bool combine, double r1, double source, double load,
+                     double target_db, std::vector<model::Resistor>& scratch);
 
 }  // namespace attenuator::standard

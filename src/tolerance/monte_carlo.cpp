@@ -7,13 +7,15 @@
 #include <string>
 #include <utility>
 
-#include "tolerance/divider.h"
+#include "model/divider.h"
 #include "tolerance/random.h"
 #include "tolerance/tail_select.h"
 
 namespace attenuator::tolerance {
 
 namespace {
+
+using model::Join;
 
 // Trials per block: the draws and dividers of a block stay in the first-level cache.
 constexpr std::size_t BLOCK = 512;
@@ -89,7 +91,7 @@ void draw_block(std::vector<PartStream>& streams, double t, std::size_t n,
 template <Join J>
 void add_joined(const double* a, const double* b, std::size_t n, double* sum) {
     for (std::size_t i = 0; i < n; ++i) {
-        sum[i] += joined(J, a[i], b[i]);
+        sum[i] += model::joined(J, a[i], b[i]);
     }
 }
 
@@ -126,38 +128,33 @@ bool is_prefix(const std::vector<std::size_t>& head, const std::vector<std::size
 // each string resistor is drawn once per trial, not once per position that uses it.
 class Simulation {
   public:
-    Simulation(const Build& build, double tolerance_percent, const MonteCarloOptions& options)
+    Simulation(const model::Build& build, double tolerance_percent,
+               const MonteCarloOptions& options)
         : build_(build),
           t_(tolerance_percent / 100.0),
-          load_conductance_(1.0 / build.wiper_load),
+          load_conductance_(1.0 / build.load),
           seed_(options.seed),
           trials_(static_cast<std::size_t>(options.trials)),
-          steps_(options.step_intervals),
           r1_sum_(CHANNELS * trials_, 0.0),
           ratio_(CHANNELS * trials_),
           input_(CHANNELS * trials_),
           mismatch_(trials_),
-          shunt_(BLOCK) {
-        if (steps_) {
-            previous_ratio_.resize(CHANNELS * trials_);
-            step_.resize(CHANNELS * trials_);
-        }
-    }
+          shunt_(BLOCK) {}
 
     PositionSpread position(std::size_t n) {
-        const Position& position = build_.positions[n];
+        const model::Position& position = build_.positions[n];
         prepare(position);
         for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
-            simulate_block(begin, std::min(BLOCK, trials_ - begin), n > 0);
+            simulate_block(begin, std::min(BLOCK, trials_ - begin));
         }
-        summed_ = position.r1;
-        return summarise(n > 0);
+        summed_ = position.series;
+        return summarise();
     }
 
   private:
     // Streams for the resistors this position adds to the R1 sums and for its R2.
-    void prepare(const Position& position) {
-        if (!is_prefix(summed_, position.r1)) {
+    void prepare(const model::Position& position) {
+        if (!is_prefix(summed_, position.series)) {
             std::fill(r1_sum_.begin(), r1_sum_.end(), 0.0);
             summed_.clear();
         }
@@ -166,29 +163,30 @@ class Simulation {
             list.clear();
         }
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            for (std::size_t i = summed_.size(); i < position.r1.size(); ++i) {
-                added_[channel].push_back(drawn(position.r1[i], channel));
+            for (std::size_t i = summed_.size(); i < position.series.size(); ++i) {
+                added_[channel].push_back(drawn(position.series[i], channel));
             }
-            if (position.r2) {
-                shunt_drawn_[channel] = drawn(*position.r2, channel);
+            if (position.shunt) {
+                shunt_drawn_[channel] = drawn(*position.shunt, channel);
             }
         }
-        has_shunt_ = position.r2.has_value();
+        has_shunt_ = position.shunt.has_value();
         rows_.resize(streams_.size() * BLOCK);
     }
 
     DrawnResistor drawn(std::size_t index, std::size_t channel) {
-        const Resistor& resistor = build_.resistors[index];
+        const model::Resistor& resistor = build_.parts[index].resistor;
+        const double pieces[] = {resistor.first, resistor.second};
         const std::size_t first = streams_.size();
         for (std::size_t slot = 0; slot < resistor.part_count(); ++slot) {
             streams_.push_back(
                 {Xoshiro256StarStar::stream(seed_, stream_index(index, slot, channel)),
-                 resistor.parts[slot]});
+                 pieces[slot]});
         }
         return {resistor.join, first, streams_.size() - 1};
     }
 
-    void simulate_block(std::size_t begin, std::size_t n, bool has_previous) {
+    void simulate_block(std::size_t begin, std::size_t n) {
         draw_block(streams_, t_, n, rows_);
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
             const std::size_t offset = channel * trials_ + begin;
@@ -202,21 +200,14 @@ class Simulation {
                 resistor_values(shunt_drawn_[channel], rows_, n, shunt_.data());
                 const double* r2 = shunt_.data();
                 for (std::size_t i = 0; i < n; ++i) {
-                    const double conductance = shunt_conductance(r2[i], load_conductance_);
-                    ratio[i] = loss_ratio(sum[i], conductance);
-                    input[i] = input_resistance(sum[i], conductance);
+                    const double conductance = model::shunt_conductance(r2[i], load_conductance_);
+                    ratio[i] = model::loss_ratio(sum[i], conductance);
+                    input[i] = model::input_through_conductance(sum[i], conductance);
                 }
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
-                    ratio[i] = loss_ratio(sum[i], load_conductance_);
-                    input[i] = input_resistance(sum[i], load_conductance_);
-                }
-            }
-            if (steps_ && has_previous) {
-                const double* from = previous_ratio_.data() + offset;
-                double* step = step_.data() + offset;
-                for (std::size_t i = 0; i < n; ++i) {
-                    step[i] = step_ratio(from[i], ratio[i]);
+                    ratio[i] = model::loss_ratio(sum[i], load_conductance_);
+                    input[i] = model::input_through_conductance(sum[i], load_conductance_);
                 }
             }
         }
@@ -224,31 +215,19 @@ class Simulation {
         const double* right = left + trials_;
         double* mismatch = mismatch_.data() + begin;
         for (std::size_t i = 0; i < n; ++i) {
-            mismatch[i] = mismatch_ratio(left[i], right[i]);
+            mismatch[i] = model::mismatch_ratio(left[i], right[i]);
         }
     }
 
-    PositionSpread summarise(bool has_previous) {
+    PositionSpread summarise() {
         PositionSpread spread;
-        if (steps_) {
-            // The next position's steps start from these ratios in trial order, which the
-            // selection below does not keep.
-            std::copy(ratio_.begin(), ratio_.end(), previous_ratio_.begin());
-            if (has_previous) {
-                const Tails step = selector_.both(step_, interval_rank());
-                spread.step_db = Interval{loss_db(step.low), loss_db(step.high)};
-            }
-        }
         const Tails ratio = selector_.both(ratio_, interval_rank());
-        spread.attenuation_db = {loss_db(ratio.low), loss_db(ratio.high)};
-        spread.sampled_attenuation_db = {loss_db(ratio.min), loss_db(ratio.max)};
+        spread.attenuation_db = {model::loss_db(ratio.low), model::loss_db(ratio.high)};
         const Tails input = selector_.both(input_, interval_rank());
         spread.input_ohms = {input.low, input.high};
-        spread.sampled_input_ohms = {input.min, input.max};
         const Tails mismatch =
             selector_.upper(mismatch_, tail_rank(trials_, PERCENTILE_TAIL_PER_MILLE));
-        spread.mismatch_db = loss_db(mismatch.high);
-        spread.sampled_mismatch_db = loss_db(mismatch.max);
+        spread.mismatch_db = model::loss_db(mismatch.high);
         return spread;
     }
 
@@ -256,19 +235,16 @@ class Simulation {
         return tail_rank(CHANNELS * trials_, INTERVAL_TAIL_PER_MILLE);
     }
 
-    const Build& build_;
+    const model::Build& build_;
     const double t_;
     const double load_conductance_;
     const std::uint64_t seed_;
     const std::size_t trials_;
-    const bool steps_;
 
     // Per trial, channel by channel (left at [0, trials), right at [trials, 2·trials)).
     std::vector<double> r1_sum_;
     std::vector<double> ratio_;
     std::vector<double> input_;
-    std::vector<double> previous_ratio_;
-    std::vector<double> step_;
     std::vector<double> mismatch_;  // per trial
 
     std::vector<std::size_t> summed_;  // the R1 list that r1_sum_ holds
@@ -283,8 +259,9 @@ class Simulation {
 
 }  // namespace
 
-Spread monte_carlo(const Build& build, double tolerance_percent, const MonteCarloOptions& options) {
-    check_build(build);
+Spread monte_carlo(const model::Build& build, double tolerance_percent,
+                   const MonteCarloOptions& options) {
+    model::check_build(build);
     check_tolerance(tolerance_percent);
     if (options.trials < 1 || options.trials > MAX_TRIALS) {
         throw std::invalid_argument("the number of trials must lie between 1 and " +

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "tolerance/build.h"
+#include "model/build.h"
+#include "tolerance/band.h"
 #include "tolerance/interval.h"
 
 namespace attenuator::tolerance {
@@ -18,7 +18,6 @@ namespace attenuator::tolerance {
 struct MonteCarloOptions {
     std::uint64_t trials = 100000;  // stereo builds, each a left and a right channel
     std::uint64_t seed = 1;
-    bool step_intervals = false;  // also the spread of the step from the previous position
 };
 
 inline constexpr std::uint64_t MAX_TRIALS = 10'000'000;
@@ -28,18 +27,12 @@ inline constexpr std::uint64_t MAX_TRIALS = 10'000'000;
 inline constexpr std::size_t INTERVAL_TAIL_PER_MILLE = 5;
 inline constexpr std::size_t PERCENTILE_TAIL_PER_MILLE = 10;
 
-// One position over all trials. Attenuation, input and step pool both channels of every
-// trial (2·trials channel builds); the mismatch is |left - right| of each trial.
+// One position over all trials. Attenuation and input pool both channels of every trial
+// (2·trials channel builds); the mismatch is |left - right| of each trial.
 struct PositionSpread {
-    Interval attenuation_db;          // holds 99 % of the channel builds
-    Interval input_ohms;              // holds 99 % of the channel builds
-    double mismatch_db = 0.0;         // the 99th percentile of |left - right|
-    Interval sampled_attenuation_db;  // the least and the most of all channel builds
-    Interval sampled_input_ohms;
-    double sampled_mismatch_db = 0.0;  // the largest |left - right|
-    // With step_intervals, after the first position: att(n) - att(n-1) of the same channel
-    // build, 99 % of them; else none.
-    std::optional<Interval> step_db;
+    Interval attenuation_db;   // holds 99 % of the channel builds
+    Interval input_ohms;       // holds 99 % of the channel builds
+    double mismatch_db = 0.0;  // the 99th percentile of |left - right|
 };
 
 struct Spread {
@@ -57,8 +50,8 @@ struct Spread {
 // v·(1 + P/100·(2u - 1)) with u the stream's output as unit_interval, inside the worst-case
 // band exactly. Throws std::invalid_argument for a build or tolerance that check_build or
 // check_tolerance rejects, or unless 1 <= trials <= MAX_TRIALS.
-// Memory: about 7 (with step intervals 11) doubles per trial.
-Spread monte_carlo(const Build& build, double tolerance_percent,
+// Memory: about 7 doubles per trial.
+Spread monte_carlo(const model::Build& build, double tolerance_percent,
                    const MonteCarloOptions& options = {});
 
 }  // namespace attenuator::tolerance

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-#include "tolerance/build.h"
+#include "model/build.h"
+#include "tolerance/band.h"
 #include "tolerance/interval.h"
 
 namespace attenuator::tolerance {
@@ -24,6 +25,6 @@ struct WorstCase {
 // The nominal values and the corners of every position, in position order. A part of value v
 // is v·(1 - P/100) low and v·(1 + P/100) high. Throws std::invalid_argument for a build that
 // check_build rejects or a tolerance that check_tolerance rejects.
-std::vector<WorstCase> worst_case(const Build& build, double tolerance_percent);
+std::vector<WorstCase> worst_case(const model::Build& build, double tolerance_percent);
 
 }  // namespace attenuator::tolerance

@@ -1,21 +1,39 @@
-#include "standard/string_build.h"
+#include "topology/string_topology.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "model/divider.h"
 #include "standard/candidates.h"
-#include "standard/divider.h"
 #include "standard/selection.h"
 
-namespace attenuator::standard {
+namespace attenuator::topology {
 
 namespace {
 
+using model::Arm;
+using model::Resistor;
+using standard::Series;
+using standard::ShuntPick;
 using StringPath = std::vector<Resistor>;  // s_2 ... s_N
+
+// The two simple ways to choose the string, from which the search starts.
+enum class StringMethod {
+    // Each s_n the candidate nearest to the ideal R1(n) - R1(n - 1).
+    round_each,
+    // Each s_n the candidate nearest to ideal R1(n) minus the sum chosen so far.
+    track_sum,
+};
+
+// Strings kept at each position by the search.
+constexpr std::size_t BEAM_WIDTH = 48;
 
 // Halvings of the limit the search tries, on a log scale since the answer may be anywhere
 // from the simple methods' error down to a thousandth of it.
@@ -32,22 +50,24 @@ struct Node {
 
 class Builder {
   public:
-    Builder(const IdealDesign& design, Series series, bool pairs)
+    Builder(const model::IdealDesign& design, Series series, bool combine)
         : design_(design),
           series_(series),
-          pairs_(pairs),
-          step_(std::pow(10.0, 1.0 / static_cast<double>(base_values(series).size())) - 1.0) {}
+          combine_(combine),
+          step_(std::pow(10.0, 1.0 / static_cast<double>(standard::base_values(series).size())) -
+                1.0) {}
 
     std::size_t count() const { return design_.positions.size(); }
 
     // The shunt of position index i >= 1 behind a string summing to r1, and its score.
     ShuntPick pick(std::size_t i, double r1) {
-        const double target = target_db(design_, i + 1);
-        if (!ideal_shunt(design_.positions[i])) {
-            return ShuntPick{std::nullopt,
-                             score_of(r1, std::nullopt, design_.source, design_.load, target)};
+        const double target = design_.positions[i].attenuation_db;
+        if (!model::ideal_shunt(design_.positions[i])) {
+            return ShuntPick{std::nullopt, standard::score_of(r1, std::nullopt, design_.source,
+                                                              design_.load, target)};
         }
-        return best_shunt(series_, pairs_, r1, design_.source, design_.load, target, scratch_);
+        return standard::best_shunt(series_, combine_, r1, design_.source, design_.load, target,
+                                    scratch_);
     }
 
     StringPath simple(StringMethod method) const {
@@ -55,9 +75,9 @@ class Builder {
         double sum = 0.0;
         for (std::size_t i = 1; i < count(); ++i) {
             const double aim = method == StringMethod::round_each
-                                   ? ideal_string_resistor(design_, i + 1)
+                                   ? ideal_string_resistor(i)
                                    : ideal_r1(i) - sum;
-            path.push_back(nearest_resistor(series_, aim, pairs_));
+            path.push_back(standard::nearest_resistor(series_, aim, combine_));
             sum += path.back().value;
         }
         return path;
@@ -74,50 +94,66 @@ class Builder {
         return worst;
     }
 
-    std::optional<StringPath> within(double limit, std::size_t width, double window);
+    std::optional<StringPath> within(double limit, double window);
 
-    BuildFigures figures(const StringPath& path) {
-        std::vector<PositionChoice> choices;
-        if (count() > 0) {
-            PositionChoice first;
-            first.r2 = first_shunt(design_.positions[0], series_, pairs_);
-            choices.push_back(first);
-        }
+    // The build of path, position by position its string resistor and then its shunt.
+    model::Build build(const StringPath& path) {
+        model::Build build;
+        build.load = design_.load;
+        build.tapped_chain = true;
+        model::Position tap;
         double sum = 0.0;
-        for (std::size_t i = 1; i < count(); ++i) {
-            PositionChoice choice;
-            choice.string_resistor = path[i - 1];
-            sum += path[i - 1].value;
-            choice.r2 = pick(i, sum).r2;
-            choices.push_back(choice);
+        for (std::size_t i = 0; i < count(); ++i) {
+            const model::IdealPosition& ideal = design_.positions[i];
+            std::optional<Resistor> shunt;
+            if (i == 0) {
+                shunt = standard::first_shunt(ideal, series_, combine_);
+            } else {
+                tap.series.push_back(model::add_part(
+                    build, {path[i - 1], {ideal.number, Arm::series}, ideal_string_resistor(i)}));
+                sum += path[i - 1].value;
+                shunt = pick(i, sum).r2;
+            }
+            model::Position position = tap;
+            if (shunt) {
+                position.shunt = model::add_part(
+                    build, {*shunt, {ideal.number, Arm::shunt}, *model::ideal_shunt(ideal)});
+            }
+            build.positions.push_back(std::move(position));
         }
-        return figures_of(design_, BuildKind::string, series_, pairs_, choices);
+        return build;
     }
 
   private:
     double ideal_r1(std::size_t i) const { return design_.positions[i].r1; }
+    // The ideal string resistor at position index i >= 1.
+    double ideal_string_resistor(std::size_t i) const {
+        return design_.positions[i].string_resistor.value_or(0.0);
+    }
 
     // The R1 values at position index i that make a single series shunt next to the ideal
     // one exact: a string reaching one of them leaves that position no error.
     void exact_sums(std::size_t i, double low, double high, std::vector<double>& out) const;
 
-    const IdealDesign& design_;
+    const model::IdealDesign& design_;
     Series series_;
-    bool pairs_;
+    bool combine_;
     double step_;  // the series' ratio between neighbours, less 1
     std::vector<Resistor> scratch_;
 };
 
 void Builder::exact_sums(std::size_t i, double low, double high, std::vector<double>& out) const {
     out.clear();
-    if (!ideal_shunt(design_.positions[i])) {
+    if (!model::ideal_shunt(design_.positions[i])) {
         return;
     }
-    const double target = target_db(design_, i + 1);
-    const std::span<const double> values = series_values(series_);
+    const double target = design_.positions[i].attenuation_db;
+    const std::span<const double> values = standard::series_values(series_);
     // The exact shunt grows with R1: the shunts for R1 in [low, high] lie between these.
-    const double from = exact_shunt(low, design_.load, target).value_or(HIGHEST_VALUE);
-    const double to = exact_shunt(high, design_.load, target).value_or(HIGHEST_VALUE);
+    const double from =
+        model::exact_shunt(low, design_.load, target).value_or(standard::HIGHEST_VALUE);
+    const double to =
+        model::exact_shunt(high, design_.load, target).value_or(standard::HIGHEST_VALUE);
     auto first = std::lower_bound(values.begin(), values.end(), from);
     auto last = std::upper_bound(values.begin(), values.end(), to);
     if (first != values.begin()) {
@@ -127,14 +163,14 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
         ++last;
     }
     for (auto shunt = first; shunt != last; ++shunt) {
-        out.push_back(exact_series(*shunt, design_.load, target));
+        out.push_back(model::exact_series(*shunt, design_.load, target));
     }
 }
 
 // A string whose every position stays within limit and whose every R1(n) lies within
 // window series steps of the ideal, if the search finds one. Each level keeps at most
-// width strings, one per slice of the window.
-std::optional<StringPath> Builder::within(double limit, std::size_t width, double window) {
+// BEAM_WIDTH strings, one per slice of the window.
+std::optional<StringPath> Builder::within(double limit, double window) {
     struct Sliced {
         std::int64_t slice;
         double distance;  // from the ideal R1
@@ -155,7 +191,7 @@ std::optional<StringPath> Builder::within(double limit, std::size_t width, doubl
         exact_sums(i, low, high, exact);
         // The values around the ideal string resistor are the same for every kept string.
         around_ideal.clear();
-        append_candidates(series_, ideal_string_resistor(design_, i + 1), pairs_, around_ideal);
+        standard::append_candidates(series_, ideal_string_resistor(i), combine_, around_ideal);
 
         // From every kept string: the values around the ideal string resistor, around the
         // one that brings the sum back to the ideal, and around those that reach an exact sum.
@@ -163,10 +199,10 @@ std::optional<StringPath> Builder::within(double limit, std::size_t width, doubl
         for (std::size_t p = 0; p < previous.size(); ++p) {
             const double from = previous[p].sum;
             options.assign(around_ideal.begin(), around_ideal.end());
-            append_candidates(series_, ideal - from, pairs_, options);
+            standard::append_candidates(series_, ideal - from, combine_, options);
             for (double sum : exact) {
                 if (sum > from && sum >= low && sum <= high) {
-                    append_candidates(series_, sum - from, false, options);
+                    standard::append_candidates(series_, sum - from, false, options);
                 }
             }
             for (const Resistor& option : options) {
@@ -182,7 +218,7 @@ std::optional<StringPath> Builder::within(double limit, std::size_t width, doubl
         // so they are kept spread over the window.
         slices.clear();
         for (std::size_t g = 0; g < grown.size(); ++g) {
-            const double slice = (grown[g].sum - low) / (high - low) * static_cast<double>(width);
+            const double slice = (grown[g].sum - low) / (high - low) * static_cast<double>(BEAM_WIDTH);
             slices.push_back(
                 Sliced{static_cast<std::int64_t>(slice), std::fabs(grown[g].sum - ideal), g});
         }
@@ -227,7 +263,7 @@ std::optional<StringPath> Builder::within(double limit, std::size_t width, doubl
 
 // The best string found: the carried strings and the simple methods first, then strings
 // within ever smaller limits, then the same worst error with R1 nearer its ideal.
-StringPath searched(Builder& builder, std::vector<StringPath> carried, std::size_t width) {
+StringPath searched(Builder& builder, std::vector<StringPath> carried) {
     carried.push_back(builder.simple(StringMethod::round_each));
     carried.push_back(builder.simple(StringMethod::track_sum));
     StringPath best;
@@ -255,12 +291,12 @@ StringPath searched(Builder& builder, std::vector<StringPath> carried, std::size
     double failed = 0.0;  // a limit no string was found within
     for (int halving = 0; halving < LIMIT_HALVINGS && best_worst > 0.0; ++halving) {
         const double limit = std::sqrt(std::max(failed, best_worst * 1e-4) * best_worst);
-        if (!take(builder.within(limit, width, 1.0))) {
+        if (!take(builder.within(limit, 1.0))) {
             failed = limit;
         }
     }
     for (double window : NARROWER_WINDOWS) {
-        if (take(builder.within(best_worst, width, window))) {
+        if (take(builder.within(best_worst, window))) {
             break;
         }
     }
@@ -269,24 +305,51 @@ StringPath searched(Builder& builder, std::vector<StringPath> carried, std::size
 
 }  // namespace
 
-BuildFigures string_build(const IdealDesign& design, Series series, bool pairs, StringMethod method,
-                          std::size_t beam_width) {
-    Builder builder(design, series, pairs);
-    if (method != StringMethod::search) {
-        return builder.figures(builder.simple(method));
+model::Build ideal_string(const model::IdealDesign& design) {
+    if (design.positions.empty() || design.positions.front().r1 != 0.0) {
+        throw std::invalid_argument("a string starts with a wire at position 1");
     }
+    model::Build build;
+    build.load = design.load;
+    build.tapped_chain = true;
+    for (std::size_t n = 1; n < design.positions.size(); ++n) {
+        const model::IdealPosition& ideal = design.positions[n];
+        const double resistor = ideal.string_resistor.value_or(0.0);
+        if (!(resistor > 0.0 && std::isfinite(resistor))) {
+            throw std::invalid_argument("position " + std::to_string(n + 1) +
+                                        " has no positive finite string resistor");
+        }
+        model::add_part(build, {model::single(resistor), {ideal.number, Arm::series}, resistor});
+    }
+    model::Position tap;
+    for (std::size_t n = 0; n < design.positions.size(); ++n) {
+        const model::IdealPosition& ideal = design.positions[n];
+        if (n > 0) {
+            tap.series.push_back(n - 1);
+        }
+        model::Position position = tap;
+        if (ideal.r2) {
+            position.shunt =
+                model::add_part(build, {model::single(*ideal.r2), {ideal.number, Arm::shunt}, *ideal.r2});
+        }
+        build.positions.push_back(std::move(position));
+    }
+    return build;
+}
+
+model::Build standard_string(const model::IdealDesign& design, Series series, bool combine) {
+    Builder builder(design, series, combine);
     if (builder.count() < 2) {
-        return builder.figures({});
+        return builder.build({});
     }
-    beam_width = std::max<std::size_t>(beam_width, 1);
     std::vector<StringPath> carried;
-    if (pairs) {
+    if (combine) {
         // Single values are pairs' candidates too, but the searches differ: carrying the
         // best string without pairs keeps the result with pairs no worse.
         Builder without(design, series, false);
-        carried.push_back(searched(without, {}, beam_width));
+        carried.push_back(searched(without, {}));
     }
-    return builder.figures(searched(builder, carried, beam_width));
+    return builder.build(searched(builder, carried));
 }
 
-}  // namespace attenuator::standard
+}  // namespace attenuator::topology

@@ -1,14 +1,16 @@
-#include "standard/divider.h"
+#include "model/divider.h"
 
 #include <cmath>
 
-namespace attenuator::standard {
+#include "model/resistor.h"
+
+namespace attenuator::model {
 
 double loaded_shunt(std::optional<double> r2, double load) {
     if (!r2) {
         return load;
     }
-    return (*r2 * load) / (*r2 + load);
+    return parallel(*r2, load);
 }
 
 double attenuation_db(double r1, std::optional<double> r2, double load) {
@@ -26,7 +28,7 @@ double output_resistance(double r1, std::optional<double> r2, double load) {
         return 0.0;
     }
     const double shunt = loaded_shunt(r2, load);
-    return (r1 * shunt) / (r1 + shunt);
+    return parallel(r1, shunt);
 }
 
 std::optional<double> exact_shunt(double r1, double load, double target_db) {
@@ -50,4 +52,4 @@ double exact_series(std::optional<double> r2, double load, double target_db) {
     return loaded_shunt(r2, load) * (1.0 - q) / q;
 }
 
-}  // namespace attenuator::standard
+}  // namespace attenuator::model

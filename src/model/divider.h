@@ -1,0 +1,71 @@
+// One switch position's divider: series R1 from the source to the wiper, shunt R2 (if any)
+// across the wiper, the wiper load RL in parallel with it. Two forms of the same figures,
+// each needed once:
+// - the textbook form, which the tables print and the choice of standard values compares;
+//   no figure in it divides by zero or overflows, so the floating-point traps stay quiet;
+// - the conductance form of the tolerance analysis, the shunt and the load entering as
+//   G = 1/R2 + 1/RL, in which every step is one rounded operation monotonic in its
+//   operands: the loss rises with R1 and falls with R2, and the input resistance rises with
+//   both, exactly, also after rounding, as the worst-case corners need.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace attenuator::model {
+
+// The textbook form.
+
+// R2 || RL as the product over the sum, or RL alone without a shunt.
+double loaded_shunt(std::optional<double> r2, double load);
+
+// -20 log10((R2 || RL) / (R1 + R2 || RL)) in dB, positive for a loss; +0 for R1 = 0.
+double attenuation_db(double r1, std::optional<double> r2, double load);
+
+// What the source sees: R1 + R2 || RL.
+double input_resistance(double r1, std::optional<double> r2, double load);
+
+// What the load's amplifier sees behind the wiper, R1 || R2 || RL; 0 for R1 = 0 (a wire).
+double output_resistance(double r1, std::optional<double> r2, double load);
+
+// The shunt that gives exactly target_db behind r1 with load attached, when a positive
+// finite one does: none for target_db <= 0, or when r1 is so large that even without a
+// shunt the loss reaches the target.
+std::optional<double> exact_shunt(double r1, double load, double target_db);
+
+// The R1 that gives exactly target_db (> 0) in front of shunt r2 (none: no shunt) with
+// load attached: (R2 || RL) (1 - q) / q with q = 10^(-target_db / 20).
+double exact_series(std::optional<double> r2, double load, double target_db);
+
+// The conductance form.
+
+// G = 1/R2 + 1/RL, given 1/RL.
+inline double shunt_conductance(double r2, double load_conductance) {
+    return 1.0 / r2 + load_conductance;
+}
+
+// The loss ratio x = R1 G = R1 / (R2 || RL), so that the attenuation is 20 log10(1 + x) dB:
+// 0 for a wire.
+inline double loss_ratio(double r1, double conductance) {
+    return r1 * conductance;
+}
+
+// R1 + 1/G = R1 + R2 || RL.
+inline double input_through_conductance(double r1, double conductance) {
+    return r1 + 1.0 / conductance;
+}
+
+// 20 log10(1 + x): the attenuation in dB, positive for a loss; log1p keeps small losses exact.
+inline double loss_db(double ratio) {
+    return 20.0 / std::numbers::ln10 * std::log1p(ratio);
+}
+
+// The relative difference d of two channels' 1 + x, so that |att_a - att_b| = loss_db(d):
+// d = (x_max - x_min) / (1 + x_min), 0 for equal channels.
+inline double mismatch_ratio(double a, double b) {
+    return (std::max(a, b) - std::min(a, b)) / (1.0 + std::min(a, b));
+}
+
+}  // namespace attenuator::model

@@ -1,0 +1,44 @@
+// A design's ideal values, position by position, as the program's ladder calculation gives
+// them: what every build of it (ladder, string) and every choice of standard values starts
+// from. Resistances in ohms.
+#pragma once
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace attenuator::model {
+
+// Switch position n = 1 ... N. Position 1 (0 dB) has the wiper at the input: R1 is a wire
+// (0), and R2 the shunt that keeps the source's load, where the load is above the source.
+struct IdealPosition {
+    int number = 0;
+    double attenuation_db = 0.0;  // the loss the position is to have, (n - 1) x step
+    double r1 = 0.0;
+    std::optional<double> r2;     // none at position 1 when the load is not above the source
+    std::optional<double> d_r1;   // R1 less the previous position's R1; none at position 1
+    // The string build's resistor between the contacts of positions n - 1 and n: d-R1 in
+    // exact terms, which stays positive where the rounded R1 values no longer differ; none
+    // at position 1.
+    std::optional<double> string_resistor;
+    double input = 0.0;   // R1 + R2 || load, the load alone without R2
+    double output = 0.0;  // R1 || R2 || load
+};
+
+struct IdealDesign {
+    double source = 0.0;   // S, the source load
+    double load = 0.0;     // RL, the wiper load
+    double step_db = 0.0;  // D
+    std::vector<IdealPosition> positions;  // position n at index n - 1, at least one
+};
+
+// The shunt the position is to have: its ideal R2 when that is positive and finite (a load
+// below S q gives a negative one).
+inline std::optional<double> ideal_shunt(const IdealPosition& position) {
+    if (position.r2 && *position.r2 > 0.0 && std::isfinite(*position.r2)) {
+        return position.r2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace attenuator::model

@@ -1,0 +1,61 @@
+// The builds the program designs, each a topology of its own: its name, its ideal build and
+// its choice of standard values. Adding a build is adding its files and its entry here.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "model/build.h"
+#include "model/ideal_design.h"
+#include "standard/series.h"
+#include "topology/ladder_topology.h"
+#include "topology/string_topology.h"
+
+namespace attenuator::topology {
+
+enum class BuildKind { ladder, string };
+
+struct Topology {
+    BuildKind kind;
+    std::string_view name;  // as --build takes it
+    model::Build (*ideal)(const model::IdealDesign& design);
+    model::Build (*standard_values)(const model::IdealDesign& design, standard::Series series,
+                                    bool combine);
+};
+
+// Every build, the default first.
+inline constexpr Topology TOPOLOGIES[] = {
+    {BuildKind::ladder, "ladder", ideal_ladder, standard_ladder},
+    {BuildKind::string, "string", ideal_string, standard_string},
+};
+
+// Every build's kind, the default first.
+inline constexpr BuildKind ALL_BUILDS[] = {BuildKind::ladder, BuildKind::string};
+
+constexpr const Topology& topology_of(BuildKind kind) {
+    for (const Topology& topology : TOPOLOGIES) {
+        if (topology.kind == kind) {
+            return topology;
+        }
+    }
+    return TOPOLOGIES[0];
+}
+
+// The build's name gives it (exactly so); any other text gives nothing.
+constexpr std::optional<BuildKind> parse_build(std::string_view name) {
+    for (const Topology& topology : TOPOLOGIES) {
+        if (topology.name == name) {
+            return topology.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// "ladder" or "string".
+constexpr std::string_view build_name(BuildKind kind) {
+    return topology_of(kind).name;
+}
+
+static_assert(std::size(ALL_BUILDS) == std::size(TOPOLOGIES));
+
+}  // namespace attenuator::topology
