@@ -3,15 +3,17 @@
 // with single values and with pairs.
 #include <benchmark/benchmark.h>
 
-#include "standard/ladder_build.h"
-#include "standard/reference_designs.h"
-#include "standard/string_build.h"
+#include "model/ideal_design.h"
+#include "reference_design.h"
+#include "standard/series.h"
+#include "topology/ladder_topology.h"
+#include "topology/string_topology.h"
 
 namespace {
 
-using attenuator::standard::IdealDesign;
-using attenuator::standard::reference_design;
+using attenuator::model::IdealDesign;
 using attenuator::standard::Series;
+using attenuator::testing::reference_design;
 
 // 10 kOhm source, 100 kOhm load, 1 dB steps, 64 positions: the longest switch the program
 // designs.
@@ -20,15 +22,17 @@ const IdealDesign& long_design() {
     return design;
 }
 
-void string_build(benchmark::State& state, Series series, bool pairs) {
+void string_build(benchmark::State& state, Series series, bool combine) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(attenuator::standard::string_build(long_design(), series, pairs));
+        benchmark::DoNotOptimize(
+            attenuator::topology::standard_string(long_design(), series, combine));
     }
 }
 
-void ladder_build(benchmark::State& state, Series series, bool pairs) {
+void ladder_build(benchmark::State& state, Series series, bool combine) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(attenuator::standard::ladder_build(long_design(), series, pairs));
+        benchmark::DoNotOptimize(
+            attenuator::topology::standard_ladder(long_design(), series, combine));
     }
 }
 

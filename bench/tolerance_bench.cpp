@@ -8,15 +8,21 @@
 #include <cstddef>
 #include <vector>
 
-#include "tolerance/divider.h"
-#include "tolerance/ideal_build.h"
+#include "model/build.h"
+#include "model/divider.h"
+#include "model/ideal_design.h"
+#include "reference_design.h"
 #include "tolerance/monte_carlo.h"
 #include "tolerance/random.h"
-#include "tolerance/reference_positions.h"
+#include "topology/ladder_topology.h"
+#include "topology/string_topology.h"
 
 namespace {
 
 using namespace attenuator::tolerance;
+using attenuator::model::Build;
+using attenuator::model::IdealDesign;
+using attenuator::testing::reference_design;
 
 constexpr int POSITIONS = 64;
 constexpr std::size_t TRIALS = 100000;
@@ -33,7 +39,7 @@ void per_position(benchmark::State& state, double positions) {
 
 void monte_carlo_ladder(benchmark::State& state) {
     const Build build =
-        ladder_build(LOAD, testing::ideal_positions(SOURCE, LOAD, STEP_DB, POSITIONS));
+        attenuator::topology::ideal_ladder(reference_design(SOURCE, LOAD, STEP_DB, POSITIONS));
     for (auto _ : state) {
         benchmark::DoNotOptimize(monte_carlo(build, PERCENT));
     }
@@ -43,7 +49,7 @@ BENCHMARK(monte_carlo_ladder)->Unit(benchmark::kMillisecond);
 
 void monte_carlo_string(benchmark::State& state) {
     const Build build =
-        string_build(LOAD, testing::ideal_positions(SOURCE, LOAD, STEP_DB, POSITIONS));
+        attenuator::topology::ideal_string(reference_design(SOURCE, LOAD, STEP_DB, POSITIONS));
     for (auto _ : state) {
         benchmark::DoNotOptimize(monte_carlo(build, PERCENT));
     }
@@ -60,16 +66,15 @@ struct Drawn {
 
 const Drawn& drawn() {
     static const Drawn values = [] {
-        const std::vector<IdealPosition> ideal =
-            testing::ideal_positions(SOURCE, LOAD, STEP_DB, 24);
+        const IdealDesign ideal = reference_design(SOURCE, LOAD, STEP_DB, 24);
         Xoshiro256StarStar random = Xoshiro256StarStar::stream(1, 0);
         const double t = PERCENT / 100.0;
         Drawn result;
         for (std::size_t i = 0; i < 2 * TRIALS; ++i) {
             const double w1 = 2.0 * unit_interval(random.next()) - 1.0;
             const double w2 = 2.0 * unit_interval(random.next()) - 1.0;
-            result.r1.push_back(ideal.back().r1 * (1.0 + t * w1));
-            result.r2.push_back(*ideal.back().r2 * (1.0 + t * w2));
+            result.r1.push_back(ideal.positions.back().r1 * (1.0 + t * w1));
+            result.r2.push_back(*ideal.positions.back().r2 * (1.0 + t * w2));
         }
         return result;
     }();
@@ -116,12 +121,13 @@ void divider_ratio_floor(benchmark::State& state) {
     for (auto _ : state) {
         for (int position = 0; position < POSITIONS; ++position) {
             for (std::size_t i = 0; i < 2 * TRIALS; ++i) {
-                const double conductance = shunt_conductance(values.r2[i], load_conductance);
-                ratio[i] = loss_ratio(values.r1[i], conductance);
-                input[i] = input_resistance(values.r1[i], conductance);
+                const double conductance =
+                    attenuator::model::shunt_conductance(values.r2[i], load_conductance);
+                ratio[i] = attenuator::model::loss_ratio(values.r1[i], conductance);
+                input[i] = attenuator::model::input_through_conductance(values.r1[i], conductance);
             }
             for (std::size_t i = 0; i < TRIALS; ++i) {
-                mismatch[i] = mismatch_ratio(ratio[i], ratio[TRIALS + i]);
+                mismatch[i] = attenuator::model::mismatch_ratio(ratio[i], ratio[TRIALS + i]);
             }
             benchmark::DoNotOptimize(ratio.data());
             benchmark::DoNotOptimize(input.data());

@@ -114,13 +114,13 @@ void check_outcome(const std::vector<std::string>& arguments,
     } catch (const std::exception& refused) {
         fail(arguments, (std::string("an accepted design refused: ") + refused.what()).c_str());
     }
-    for (const auto& position : outcome.ideal.positions) {
+    for (const auto& position : outcome.ladder.ideal.positions) {
         const bool first = position.number == 1;
         // R1 may be a wire where the step is too small to tell from 0 dB.
-        if (!(std::isfinite(position.r1_ohm) && position.r1_ohm >= 0.0) ||
-            (!first && !(position.r2_ohm && finite_positive(*position.r2_ohm))) ||
-            !finite_positive(position.input_ohm) ||
-            !(std::isfinite(position.output_ohm) && position.output_ohm >= 0.0)) {
+        if (!(std::isfinite(position.r1) && position.r1 >= 0.0) ||
+            (!first && !(position.r2 && finite_positive(*position.r2))) ||
+            !finite_positive(position.input) ||
+            !(std::isfinite(position.output) && position.output >= 0.0)) {
             fail(arguments, "a resistor of the design is not finite and positive");
         }
     }

@@ -17,9 +17,9 @@
 #include "cli/value_text.h"
 #include "entry/parameter_ranges.h"
 #include "formats/number_text.h"
-#include "topology/topologies.h"
 #include "standard/series.h"
 #include "tolerance/monte_carlo.h"
+#include "topology/topologies.h"
 
 namespace attenuator::cli {
 namespace {

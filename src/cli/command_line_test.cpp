@@ -21,7 +21,7 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 using command_design::OutputFormat;
-using Build = standard::BuildKind;
+using Build = topology::BuildKind;
 
 // read_command_line on the arguments after the program's name, from an argv that getopt may
 // permute, as it may the real one.
@@ -650,11 +650,11 @@ TEST(ReadCommandLine, StatesABoundThatItAcceptsAndRefusesUpToTheLimit) {
             << design << ": " << hex_float(above) << lines(accepted.refusals);
         EXPECT_EQ(accepted.design.load_ohm, above);
         // The shunt of step 2 is then positive and finite, if huge.
-        const auto ideal =
-            command_design::compute_ideal_design({source_ohm, above, db, accepted.design.steps});
-        ASSERT_TRUE(ideal.positions.at(1).r2_ohm.has_value());
-        EXPECT_GT(*ideal.positions[1].r2_ohm, 0.0) << hex_float(above);
-        EXPECT_TRUE(std::isfinite(*ideal.positions[1].r2_ohm)) << hex_float(above);
+        const auto ladder =
+            command_design::compute_ladder_design({source_ohm, above, db, accepted.design.steps});
+        ASSERT_TRUE(ladder.ideal.positions.at(1).r2.has_value());
+        EXPECT_GT(*ladder.ideal.positions[1].r2, 0.0) << hex_float(above);
+        EXPECT_TRUE(std::isfinite(*ladder.ideal.positions[1].r2)) << hex_float(above);
     }
 }
 

@@ -7,8 +7,8 @@
 #include "command_design/design_request.h"
 #include "entry/parameter_ranges.h"
 #include "ladder/attenuator_design.h"
-#include "topology/topologies.h"
 #include "standard/series.h"
+#include "topology/topologies.h"
 
 namespace attenuator::cli {
 namespace {
@@ -33,7 +33,11 @@ std::vector<std::string_view> series_words() {
 }
 
 std::vector<std::string_view> build_words() {
-    return names_of(topology::ALL_BUILDS, topology::build_name);
+    std::vector<std::string_view> names;
+    for (const topology::Topology& topology : topology::TOPOLOGIES) {
+        names.push_back(topology.name);
+    }
+    return names;
 }
 
 // The figures these texts state are the program's limits and defaults.

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "topology/topologies.h"
 #include "standard/series.h"
+#include "topology/topologies.h"
 
 namespace attenuator::command_design {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "model/build.h"
 #include "textbook_divider.h"
-#include "tolerance/build.h"
-#include "tolerance/ideal_build.h"
+#include "topology/topologies.h"
 
 namespace attenuator::command_design {
 namespace {
@@ -26,51 +26,26 @@ const DesignParameters DESIGNS[] = {
     {1.0e7, 8.9126e6, 1.0, 2}, {1.0, 1.0, 19.99, 64},
 };
 
-std::vector<tolerance::IdealPosition> handed_over(const IdealDesign& ideal) {
-    std::vector<tolerance::IdealPosition> positions;
-    for (const Position& position : ideal.positions) {
-        positions.push_back({position.r1_ohm, position.r2_ohm, position.string_ohm.value_or(0.0)});
-    }
-    return positions;
-}
-
-// The resistance of the chain of a build's position: the sum of its series resistors.
-double chain_of(const tolerance::Build& build, std::size_t position) {
-    double sum = 0.0;
-    for (const std::size_t index : build.positions[position].r1) {
-        sum += tolerance::nominal(build.resistors[index]);
-    }
-    return sum;
-}
-
-std::optional<double> shunt_of(const tolerance::Build& build, std::size_t position) {
-    const auto index = build.positions[position].r2;
-    return index ? std::optional<double>(tolerance::nominal(build.resistors[*index]))
-                 : std::nullopt;
-}
-
 // Both builds of the values handed over give every position its (n - 1) x D at the source
 // load, with every resistor positive and finite, over the whole range the command line takes.
 TEST(PositionTable, BothBuildsAttenuateByEqualStepsAtTheSourceLoad) {
     for (const DesignParameters& d : DESIGNS) {
-        const IdealDesign ideal = compute_ideal_design(d);
+        const model::IdealDesign ideal = compute_ladder_design(d).ideal;
         ASSERT_EQ(ideal.positions.size(), static_cast<std::size_t>(d.steps));
-        const auto positions = handed_over(ideal);
-        for (const bool string : {false, true}) {
-            const tolerance::Build build = string ? tolerance::string_build(d.load_ohm, positions)
-                                                  : tolerance::ladder_build(d.load_ohm, positions);
-            EXPECT_NO_THROW(tolerance::check_build(build));
+        for (const topology::Topology& topology : topology::TOPOLOGIES) {
+            const model::Build build = topology.ideal(ideal);
+            EXPECT_NO_THROW(model::check_build(build));
             for (std::size_t n = 1; n < ideal.positions.size(); ++n) {
-                const double r1 = chain_of(build, n);
-                const std::optional<double> r2 = shunt_of(build, n);
+                const double r1 = model::series_resistance(build, build.positions[n]);
+                const std::optional<double> r2 = model::shunt_resistance(build, build.positions[n]);
                 const double expected_db = static_cast<double>(n) * d.db_per_step;
                 EXPECT_NEAR(textbook_db(r1, r2, d.load_ohm), expected_db,
                             1e-9 + 1e-12 * expected_db)
                     << d.source_ohm << "/" << d.load_ohm << "/" << d.db_per_step << " dB "
-                    << (string ? "string" : "ladder") << " position " << n + 1;
+                    << topology.name << " position " << n + 1;
                 EXPECT_NEAR(textbook_input(r1, r2, d.load_ohm), d.source_ohm, 1e-9 * d.source_ohm)
                     << d.source_ohm << "/" << d.load_ohm << "/" << d.db_per_step << " dB "
-                    << (string ? "string" : "ladder") << " position " << n + 1;
+                    << topology.name << " position " << n + 1;
             }
         }
     }
@@ -80,24 +55,24 @@ TEST(PositionTable, BothBuildsAttenuateByEqualStepsAtTheSourceLoad) {
 // the positions' also for a source above the dialogue's 1000 kOhm.
 TEST(PositionTable, FiniteFiguresAndTheTrueExtremes) {
     for (const DesignParameters& d : DESIGNS) {
-        const IdealDesign ideal = compute_ideal_design(d);
+        const LadderDesign ladder = compute_ladder_design(d);
         double smallest = HUGE_VAL;
         double largest = 0.0;
-        for (const Position& p : ideal.positions) {
+        for (const model::IdealPosition& p : ladder.ideal.positions) {
             for (const double figure :
-                 {p.attenuation_db, p.r1_ohm, p.r2_ohm.value_or(0.0), p.d_r1_ohm.value_or(0.0),
-                  p.string_ohm.value_or(0.0), p.input_ohm, p.output_ohm}) {
+                 {p.attenuation_db, p.r1, p.r2.value_or(0.0), p.d_r1.value_or(0.0),
+                  p.string_resistor.value_or(0.0), p.input, p.output}) {
                 EXPECT_TRUE(std::isfinite(figure)) << d.source_ohm << " position " << p.number;
             }
             if (p.number > 1) {
-                smallest = std::min(smallest, p.output_ohm);
-                largest = std::max(largest, p.output_ohm);
+                smallest = std::min(smallest, p.output);
+                largest = std::max(largest, p.output);
             }
         }
         if (d.steps > 1) {
-            ASSERT_TRUE(ideal.extremes);
-            EXPECT_NEAR(ideal.extremes->min_ohm, smallest, 1e-12 * smallest) << d.source_ohm;
-            EXPECT_NEAR(ideal.extremes->max_ohm, largest, 1e-12 * largest) << d.source_ohm;
+            ASSERT_TRUE(ladder.extremes);
+            EXPECT_NEAR(ladder.extremes->min_ohm, smallest, 1e-12 * smallest) << d.source_ohm;
+            EXPECT_NEAR(ladder.extremes->max_ohm, largest, 1e-12 * largest) << d.source_ohm;
         }
     }
 }

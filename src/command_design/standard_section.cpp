@@ -113,9 +113,8 @@ standard::BuildFigures choose_standard_values(const DesignRequest& request,
         topology.standard_values(ladder.ideal, *request.series, request.combine));
 }
 
-void put_standard_section(TextSink& sink, const BuildFigures& figures,
-                          topology::BuildKind build, const std::vector<standard::OrderLine>& parts,
-                          int channels) {
+void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
+                          const std::vector<standard::OrderLine>& parts, int channels) {
     put_formatted(sink, "Standard values: %s series, %s build%s\n",
                   {standard::series_name(figures.series), topology::build_name(build),
                    figures.combine ? ", pairs where they come closer" : ""});
@@ -167,8 +166,8 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures,
                       {OUT_OF_RANGE_MARK});
     }
     sink.put("\n\n");
-    sink.put(worst_line("Worst attenuation error = %s dB at position %d",
-                        figures.worst_attenuation_db));
+    sink.put(
+        worst_line("Worst attenuation error = %s dB at position %d", figures.worst_attenuation_db));
     if (figures.worst_step_db) {
         sink.put(
             worst_line("\nWorst step error        = %s dB at position %d", *figures.worst_step_db));

@@ -12,9 +12,9 @@
 #include "formats/table.h"
 #include "report/report_formatter.h"
 #include "standard/build_figures.h"
-#include "topology/topologies.h"
 #include "tolerance/monte_carlo.h"
 #include "tolerance/worst_case.h"
+#include "topology/topologies.h"
 
 namespace attenuator::command_design {
 

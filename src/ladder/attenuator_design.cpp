@@ -1,8 +1,8 @@
 #include "ladder/attenuator_design.h"
 
-#include "model/divider.h"
-
 #include <cmath>
+
+#include "model/divider.h"
 
 namespace attenuator {
 

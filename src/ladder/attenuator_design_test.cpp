@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/divider.h"
 #include "report/number_format.h"
 
 namespace attenuator {
@@ -192,7 +193,7 @@ TEST(Ladder, AWireBeforeTheShuntAddsNothing) {
     // Position 1 is figured with R1 = 0: adding 0.0 to the positive R2 || wiper is exact.
     for (const double shunt : {0.1, 11.111111111111111, 47.0, 999.9}) {
         for (const double wiper : {0.001, 1.0, 22.0, 999.999}) {
-            EXPECT_EQ(input_resistance(0.0, shunt, wiper), parallel(shunt, wiper));
+            EXPECT_EQ(model::input_resistance(0.0, shunt, wiper), parallel(shunt, wiper));
             EXPECT_EQ(loaded_output_resistance(0.0, shunt, wiper),
                       parallel(parallel(0.0, shunt), wiper));
         }

@@ -15,8 +15,8 @@ struct IdealPosition {
     int number = 0;
     double attenuation_db = 0.0;  // the loss the position is to have, (n - 1) x step
     double r1 = 0.0;
-    std::optional<double> r2;     // none at position 1 when the load is not above the source
-    std::optional<double> d_r1;   // R1 less the previous position's R1; none at position 1
+    std::optional<double> r2;    // none at position 1 when the load is not above the source
+    std::optional<double> d_r1;  // R1 less the previous position's R1; none at position 1
     // The string build's resistor between the contacts of positions n - 1 and n: d-R1 in
     // exact terms, which stays positive where the rounded R1 values no longer differ; none
     // at position 1.
@@ -26,9 +26,9 @@ struct IdealPosition {
 };
 
 struct IdealDesign {
-    double source = 0.0;   // S, the source load
-    double load = 0.0;     // RL, the wiper load
-    double step_db = 0.0;  // D
+    double source = 0.0;                   // S, the source load
+    double load = 0.0;                     // RL, the wiper load
+    double step_db = 0.0;                  // D
     std::vector<IdealPosition> positions;  // position n at index n - 1, at least one
 };
 

@@ -7,43 +7,47 @@
 #include <string>
 #include <vector>
 
-#include "standard/ladder_build.h"
-#include "standard/reference_designs.h"
-#include "standard/string_build.h"
+#include "design_cases.h"
+#include "reference_design.h"
 
 namespace attenuator::standard {
 namespace {
 
+using attenuator::testing::reference_design;
+using model::Arm;
+
 TEST(BillOfMaterials, QuantitiesAddUpToResistorsTimesChannels) {
-    const IdealDesign designs[] = {reference_design(10e3, 100e3, 2.0, 24),
-                                   reference_design(10e3, 5e3, 1.0, 12)};
-    for (const IdealDesign& design : designs) {
-        for (bool pairs : {false, true}) {
-            for (const BuildFigures& built : {ladder_build(design, Series::e24, pairs),
-                                              string_build(design, Series::e24, pairs)}) {
-                SCOPED_TRACE(std::string(built.kind == BuildKind::ladder ? "ladder" : "string") +
-                             (pairs ? " pairs " : " ") + std::to_string(design.load));
-                // What is soldered, counted here from the positions.
+    const model::IdealDesign designs[] = {reference_design(10e3, 100e3, 2.0, 24),
+                                          reference_design(10e3, 5e3, 1.0, 12)};
+    for (const model::IdealDesign& design : designs) {
+        for (bool combine : {false, true}) {
+            for (bool tapped : {false, true}) {
+                SCOPED_TRACE(std::string(tapped ? "string" : "ladder") +
+                             (combine ? " combined " : " ") + std::to_string(design.load));
+                const model::Build build =
+                    testing::nearest_build(design, Series::e24, combine, tapped);
+                // What is soldered, counted here from each position's own resistors, so a
+                // string link shared by later positions counts once.
                 std::map<double, int> soldered;
                 int resistors = 0;
-                for (const PositionFigures& p : built.positions) {
-                    const std::optional<Resistor>& arm =
-                        built.kind == BuildKind::ladder ? p.r1 : p.string_resistor;
-                    for (const std::optional<Resistor>& r : {arm, p.r2}) {
-                        if (!r) {
+                for (int n = 1; n <= static_cast<int>(build.positions.size()); ++n) {
+                    for (Arm arm : {Arm::series, Arm::shunt}) {
+                        const std::optional<std::size_t> index = model::part_at(build, {n, arm});
+                        if (!index) {
                             continue;
                         }
-                        ++soldered[r->first];
+                        const model::Resistor& r = build.parts[*index].resistor;
+                        ++soldered[r.first];
                         ++resistors;
-                        if (r->join != Join::none) {
-                            ++soldered[r->second];
+                        if (r.join != model::Join::single) {
+                            ++soldered[r.second];
                             ++resistors;
                         }
                     }
                 }
-                EXPECT_EQ(resistor_count(built), resistors);
+                EXPECT_EQ(resistor_count(build), resistors);
                 for (int channels : {1, 2}) {
-                    const std::vector<OrderLine> lines = bill_of_materials(built, channels);
+                    const std::vector<OrderLine> lines = bill_of_materials(build, channels);
                     int total = 0;
                     ASSERT_EQ(lines.size(), soldered.size());
                     auto expected = soldered.begin();
@@ -61,10 +65,11 @@ TEST(BillOfMaterials, QuantitiesAddUpToResistorsTimesChannels) {
 }
 
 TEST(BillOfMaterials, WireAndMissingShuntBuyNothing) {
-    const IdealDesign design = reference_design(10e3, 5e3, 1.0, 1);
-    const BuildFigures built = ladder_build(design, Series::e24, false);
-    EXPECT_EQ(resistor_count(built), 0);
-    EXPECT_TRUE(bill_of_materials(built, 2).empty());
+    const model::IdealDesign design = reference_design(10e3, 5e3, 1.0, 1);
+    const model::Build build = testing::nearest_build(design, Series::e24, false, false);
+    ASSERT_EQ(build.positions.size(), 1u);
+    EXPECT_EQ(resistor_count(build), 0);
+    EXPECT_TRUE(bill_of_materials(build, 2).empty());
 }
 
 }  // namespace

@@ -7,31 +7,37 @@
 #include <string>
 #include <vector>
 
-#include "standard/ladder_build.h"
-#include "standard/reference_designs.h"
-#include "standard/string_build.h"
+#include "design_cases.h"
+#include "reference_design.h"
 #include "textbook_divider.h"
 
 namespace attenuator::standard {
 namespace {
 
+using attenuator::testing::reference_design;
+using model::Arm;
+
 struct Built {
     std::string name;
-    IdealDesign design;
+    model::IdealDesign design;
     BuildFigures figures;
 };
 
 std::vector<Built> builds() {
     std::vector<Built> result;
-    const IdealDesign designs[] = {reference_design(10e3, 100e3, 2.0, 24),
-                                   reference_design(10e3, 5e3, 1.0, 12),
-                                   reference_design(600.0, 6e3, 0.05, 6)};
-    for (const IdealDesign& design : designs) {
-        for (bool pairs : {false, true}) {
+    const model::IdealDesign designs[] = {reference_design(10e3, 100e3, 2.0, 24),
+                                          reference_design(10e3, 5e3, 1.0, 12),
+                                          reference_design(600.0, 6e3, 0.05, 6)};
+    for (const model::IdealDesign& design : designs) {
+        for (bool combine : {false, true}) {
             const std::string name = std::to_string(design.source) + "/" +
-                                     std::to_string(design.load) + (pairs ? " pairs" : "");
-            result.push_back({name + " ladder", design, ladder_build(design, Series::e24, pairs)});
-            result.push_back({name + " string", design, string_build(design, Series::e24, pairs)});
+                                     std::to_string(design.load) + (combine ? " combined" : "");
+            for (bool tapped : {false, true}) {
+                result.push_back(
+                    {name + (tapped ? " string" : " ladder"), design,
+                     figures_of(design, Series::e24, combine,
+                                testing::nearest_build(design, Series::e24, combine, tapped))});
+            }
         }
     }
     return result;
@@ -41,11 +47,18 @@ double parallel(double a, double b) {
     return a * b / (a + b);
 }
 
-// Every figure worked out again from the chosen resistors alone.
+// The value of position n's own part at arm, if it has one.
+std::optional<double> own_value(const model::Build& build, int n, Arm arm) {
+    const std::optional<std::size_t> index = model::part_at(build, {n, arm});
+    return index ? std::optional<double>(build.parts[*index].resistor.value) : std::nullopt;
+}
+
+// Every figure worked out again from the chosen resistors alone, found by their roles: the
+// ladder's R1 its own part, the string's the running sum of the links.
 TEST(BuildFigures, ComputedFromTheChosenValues) {
     for (const Built& built : builds()) {
         SCOPED_TRACE(built.name);
-        const IdealDesign& design = built.design;
+        const model::IdealDesign& design = built.design;
         const BuildFigures& figures = built.figures;
         ASSERT_EQ(figures.positions.size(), design.positions.size());
         double string_sum = 0.0;
@@ -55,20 +68,20 @@ TEST(BuildFigures, ComputedFromTheChosenValues) {
         double worst_input = 0.0;
         for (std::size_t i = 0; i < figures.positions.size(); ++i) {
             const PositionFigures& p = figures.positions[i];
-            EXPECT_EQ(p.position, static_cast<int>(i + 1));
-            double r1 = 0.0;
-            if (figures.kind == BuildKind::string) {
-                string_sum += p.string_resistor ? p.string_resistor->value : 0.0;
+            const int n = static_cast<int>(i + 1);
+            EXPECT_EQ(p.position, n);
+            const std::optional<double> own_r1 = own_value(figures.build, n, Arm::series);
+            double r1 = own_r1.value_or(0.0);
+            if (figures.build.tapped_chain) {
+                string_sum += r1;
                 r1 = string_sum;
-            } else if (p.r1) {
-                r1 = p.r1->value;
             }
             EXPECT_EQ(p.real_r1, r1);
-            const std::optional<double> r2 =
-                p.r2 ? std::optional<double>(p.r2->value) : std::nullopt;
+            const std::optional<double> r2 = own_value(figures.build, n, Arm::shunt);
             const double shunt = r2 ? parallel(*r2, design.load) : design.load;
             const double loss = attenuator::testing::textbook_db(r1, r2, design.load);
             const double target = static_cast<double>(i) * design.step_db;
+            EXPECT_EQ(p.target_db, design.positions[i].attenuation_db);
             EXPECT_NEAR(p.attenuation_db, loss, 1e-12);
             EXPECT_NEAR(p.attenuation_error_db, loss - target, 1e-12);
             if (i == 0) {
@@ -106,45 +119,38 @@ TEST(BuildFigures, ComputedFromTheChosenValues) {
     }
 }
 
-// Ideal values outside 1 ohm ... 10 megohm are flagged, and the chosen value is then the
-// series end, not a made-up value.
+// A part is flagged when the value its place asks for lies outside 1 ohm ... 10 megohm, both
+// ends inside, whatever value was soldered there.
 TEST(BuildFigures, OutOfRangeIdealsAreFlagged) {
-    // 0.01 dB steps from 600 ohm: the ideal R1 of position 2 is 0.69 ohm. A load barely
-    // above the source asks for a 12 megohm shunt at position 1.
-    const IdealDesign design = reference_design(600.0, 600.03, 0.01, 3);
-    for (bool pairs : {false, true}) {
-        const BuildFigures ladder = ladder_build(design, Series::e24, pairs);
-        const BuildFigures string = string_build(design, Series::e24, pairs);
-        for (const BuildFigures* built : {&ladder, &string}) {
-            for (std::size_t i = 0; i < design.positions.size(); ++i) {
-                const IdealPosition& ideal = design.positions[i];
-                const PositionFigures& p = built->positions[i];
-                const double step = i == 0 ? 0.0 : ideal.r1 - design.positions[i - 1].r1;
-                EXPECT_EQ(p.r1_out_of_range,
-                          built->kind == BuildKind::ladder && i > 0 && !in_range(ideal.r1));
-                EXPECT_EQ(p.string_resistor_out_of_range,
-                          built->kind == BuildKind::string && i > 0 && !in_range(step));
-                EXPECT_EQ(p.r2_out_of_range, ideal.r2 && !in_range(*ideal.r2));
-            }
-            EXPECT_TRUE(built->positions[0].r2_out_of_range);
-        }
-        EXPECT_TRUE(ladder.positions[1].r1_out_of_range);
-        EXPECT_TRUE(string.positions[1].string_resistor_out_of_range);
-        if (!pairs) {
-            EXPECT_EQ(ladder.positions[0].r2->value, HIGHEST_VALUE);
-            EXPECT_EQ(string.positions[1].string_resistor->value, LOWEST_VALUE);
-        }
+    struct Case {
+        double ideal;
+        bool out;
+    };
+    const double below_lowest = std::nextafter(LOWEST_VALUE, 0.0);
+    const double above_highest = std::nextafter(HIGHEST_VALUE, INFINITY);
+    const Case cases[] = {{0.69, true},    {below_lowest, true},   {LOWEST_VALUE, false},
+                          {4700.0, false}, {HIGHEST_VALUE, false}, {above_highest, true},
+                          {12.0e6, true},  {std::nan(""), true}};
+    for (const Case& c : cases) {
+        const model::Part part{model::single(LOWEST_VALUE), {2, Arm::series}, c.ideal};
+        EXPECT_EQ(ideal_out_of_range(part), c.out) << c.ideal;
     }
 }
 
 TEST(BuildFigures, WorstKeepsTheSignAndTheFirstPosition) {
-    const IdealDesign design = reference_design(10e3, 100e3, 1.0, 3);
-    const std::vector<PositionChoice> choices = {
-        {std::nullopt, std::nullopt, single(11000.0)},
-        {single(1000.0), std::nullopt, single(10000.0)},  // too little loss
-        {single(3000.0), std::nullopt, single(6800.0)},   // too much
+    const model::IdealDesign design = reference_design(10e3, 100e3, 1.0, 3);
+    model::Build build;
+    build.load = design.load;
+    build.positions.resize(3);
+    const auto solder = [&build](int n, Arm arm, double ohms) {
+        return model::add_part(build, {model::single(ohms), {n, arm}, ohms});
     };
-    const BuildFigures figures = figures_of(design, BuildKind::ladder, Series::e24, false, choices);
+    build.positions[0].shunt = solder(1, Arm::shunt, 11000.0);
+    build.positions[1].series = {solder(2, Arm::series, 1000.0)};  // too little loss
+    build.positions[1].shunt = solder(2, Arm::shunt, 10000.0);
+    build.positions[2].series = {solder(3, Arm::series, 3000.0)};  // too much
+    build.positions[2].shunt = solder(3, Arm::shunt, 6800.0);
+    const BuildFigures figures = figures_of(design, Series::e24, false, build);
     const double errors[] = {figures.positions[1].attenuation_error_db,
                              figures.positions[2].attenuation_error_db};
     const int worst = std::fabs(errors[0]) > std::fabs(errors[1]) ? 2 : 3;

@@ -45,7 +45,8 @@ void append_parallel_pairs(Series series, double ideal, std::vector<model::Resis
 
 }  // namespace
 
-void append_candidates(Series series, double ideal, bool combine, std::vector<model::Resistor>& out) {
+void append_candidates(Series series, double ideal, bool combine,
+                       std::vector<model::Resistor>& out) {
     for (double value : values_around(series, ideal, SINGLES_PER_SIDE).values) {
         out.push_back(model::single(value));
     }

@@ -21,7 +21,8 @@ inline constexpr std::size_t SINGLES_PER_SIDE = 2;
 //   ideal). A pair's first is a, its second b.
 // Every value used is a series value; nothing is clipped, so an ideal outside the range
 // gets the values at the nearer end (and pairs that may reach beyond it).
-void append_candidates(Series series, double ideal, bool combine, std::vector<model::Resistor>& out);
+void append_candidates(Series series, double ideal, bool combine,
+                       std::vector<model::Resistor>& out);
 
 // The same candidates in a new vector.
 std::vector<model::Resistor> candidates(Series series, double ideal, bool combine);

@@ -41,18 +41,18 @@ TEST(Candidates, MadeOfSeriesValuesJoinedAsStated) {
     SCOPED_TRACE("seed " + std::to_string(seed()));
     for (Series series : ALL_SERIES) {
         for (double ideal : ideal_values(seed(), 200)) {
-            for (const Resistor& candidate : candidates(series, ideal, true)) {
+            for (const model::Resistor& candidate : candidates(series, ideal, true)) {
                 ASSERT_TRUE(is_series_value(series, candidate.first)) << candidate.first;
                 switch (candidate.join) {
-                    case Join::none:
+                    case model::Join::single:
                         EXPECT_EQ(candidate.second, 0.0);
                         EXPECT_EQ(candidate.value, candidate.first);
                         break;
-                    case Join::series:
+                    case model::Join::series:
                         ASSERT_TRUE(is_series_value(series, candidate.second));
                         EXPECT_EQ(candidate.value, candidate.first + candidate.second);
                         break;
-                    case Join::parallel:
+                    case model::Join::parallel:
                         ASSERT_TRUE(is_series_value(series, candidate.second));
                         EXPECT_DOUBLE_EQ(1.0 / candidate.value,
                                          1.0 / candidate.first + 1.0 / candidate.second);
@@ -66,19 +66,20 @@ TEST(Candidates, MadeOfSeriesValuesJoinedAsStated) {
 TEST(Candidates, SinglesAreTheNeighbourhoodFirst) {
     for (double ideal : {1.0, 3.3, 4321.0, 4700.0, 0.3, 2.5e7}) {
         const Neighbourhood around = values_around(Series::e24, ideal);
-        const std::vector<Resistor> singles = candidates(Series::e24, ideal, false);
-        const std::vector<Resistor> with_pairs = candidates(Series::e24, ideal, true);
+        const std::vector<model::Resistor> singles = candidates(Series::e24, ideal, false);
+        const std::vector<model::Resistor> combined = candidates(Series::e24, ideal, true);
         ASSERT_EQ(singles.size(), around.values.size());
         for (std::size_t i = 0; i < singles.size(); ++i) {
-            EXPECT_EQ(singles[i], single(around.values[i]));
-            EXPECT_EQ(with_pairs[i], single(around.values[i]));
+            EXPECT_EQ(singles[i], model::single(around.values[i]));
+            EXPECT_EQ(combined[i], model::single(around.values[i]));
         }
     }
 }
 
-// A pair comes far closer than a single value: for E24 within 0.5 % of any ideal value in
-// the range, where single values leave up to about 5 %. (Near 10 megohm a parallel trim
-// would lie above the range, which is why E12 gets 1.5 %.)
+// A pair comes far closer than a single value: for E24 within 0.6 % of any ideal value in
+// the range, where single values leave up to about 5 %. The bounds hold over the whole
+// range: a value such as 179k in E24 (160k + 18k, 200k || 1.8M) or 1.45M in E12 (where a
+// parallel trim would lie above 10 megohm) comes no closer than 0.56 % and 1.6 %.
 TEST(Candidates, PairsComeClose) {
     SCOPED_TRACE("seed " + std::to_string(seed()));
     struct Case {
@@ -86,14 +87,14 @@ TEST(Candidates, PairsComeClose) {
         double pair_tolerance;
     };
     for (const Case& c :
-         {Case{Series::e12, 0.015}, Case{Series::e24, 0.005}, Case{Series::e96, 0.0005}}) {
+         {Case{Series::e12, 0.017}, Case{Series::e24, 0.006}, Case{Series::e96, 0.0005}}) {
         double worst_single = 0.0;
         for (double ideal : ideal_values(seed() + 1, 500)) {
             if (ideal < 20.0) {
                 continue;  // the trim of a small value falls below 1 ohm
             }
-            const Resistor pair = nearest_resistor(c.series, ideal, true);
-            const Resistor one = nearest_resistor(c.series, ideal, false);
+            const model::Resistor pair = nearest_resistor(c.series, ideal, true);
+            const model::Resistor one = nearest_resistor(c.series, ideal, false);
             EXPECT_LE(std::fabs(pair.value - ideal) / ideal, c.pair_tolerance)
                 << series_name(c.series) << " " << ideal;
             EXPECT_LE(std::fabs(pair.value - ideal), std::fabs(one.value - ideal));
@@ -104,18 +105,18 @@ TEST(Candidates, PairsComeClose) {
 }
 
 TEST(Candidates, NearestIsTheClosestCandidate) {
-    for (bool pairs : {false, true}) {
+    for (bool combine : {false, true}) {
         for (double ideal : ideal_values(seed() + 2, 100)) {
-            const std::vector<Resistor> all = candidates(Series::e48, ideal, pairs);
-            const Resistor nearest = nearest_resistor(Series::e48, ideal, pairs);
-            for (const Resistor& candidate : all) {
+            const std::vector<model::Resistor> all = candidates(Series::e48, ideal, combine);
+            const model::Resistor nearest = nearest_resistor(Series::e48, ideal, combine);
+            for (const model::Resistor& candidate : all) {
                 EXPECT_LE(std::fabs(nearest.value - ideal), std::fabs(candidate.value - ideal));
             }
         }
     }
     // A tie goes to the earlier candidate: between 4.7k and 5.1k the lower one.
-    EXPECT_EQ(nearest_resistor(Series::e24, 4900.0, false), single(4700.0));
-    EXPECT_EQ(nearest_resistor(Series::e24, 4700.0, true), single(4700.0));
+    EXPECT_EQ(nearest_resistor(Series::e24, 4900.0, false), model::single(4700.0));
+    EXPECT_EQ(nearest_resistor(Series::e24, 4700.0, true), model::single(4700.0));
 }
 
 TEST(Selection, SmallerErrorThenInputCloserToTheSource) {
@@ -141,18 +142,18 @@ TEST(Selection, BestShuntIsTheBestCandidate) {
     std::mt19937 rng(seed() + 3);
     std::uniform_real_distribution<double> fraction(0.05, 0.995);
     std::uniform_real_distribution<double> decibels(0.5, 60.0);
-    std::vector<Resistor> scratch;
-    for (bool pairs : {false, true}) {
+    std::vector<model::Resistor> scratch;
+    for (bool combine : {false, true}) {
         for (int i = 0; i < 300; ++i) {
             const double source = 10000.0;
             const double load = 100000.0;
             const double target = decibels(rng);
             const double r1 = source * fraction(rng);
             const ShuntPick pick =
-                best_shunt(Series::e24, pairs, r1, source, load, target, scratch);
+                best_shunt(Series::e24, combine, r1, source, load, target, scratch);
             ASSERT_TRUE(pick.r2.has_value());
             // scratch now holds the candidates the pick came from.
-            for (const Resistor& candidate : scratch) {
+            for (const model::Resistor& candidate : scratch) {
                 const Score score = score_of(r1, candidate.value, source, load, target);
                 EXPECT_FALSE(better(score, pick.score))
                     << r1 << " " << target << ": " << candidate.value << " beats "

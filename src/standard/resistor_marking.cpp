@@ -39,8 +39,9 @@ std::string resistor_marking(double ohms) {
 std::string resistor_marking(const model::Resistor& resistor) {
     switch (resistor.join) {
         case model::Join::series:
-            return resistor_marking(resistor.first).append(" + ").append(
-                resistor_marking(resistor.second));
+            return resistor_marking(resistor.first)
+                .append(" + ")
+                .append(resistor_marking(resistor.second));
         case model::Join::parallel:
             return resistor_marking(resistor.first)
                 .append(" \u2225 ")

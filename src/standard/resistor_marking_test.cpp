@@ -47,5 +47,24 @@ TEST(ResistorMarking, ThreeFiguresAndMultiplier) {
     }
 }
 
+// A joined pair shows both parts, as they are bought, the first one first; a single part its
+// value.
+TEST(ResistorMarking, JoinedPartsEachMarked) {
+    struct Case {
+        model::Resistor resistor;
+        const char* marking;
+    };
+    const Case cases[] = {{model::single(4700.0), "4.70k"},
+                          {model::single(10.0e6), "10.0M"},
+                          {model::in_series(4700.0, 220.0), "4.70k + 220"},
+                          {model::in_series(1.0, 0.47), "1.00 + 0.470"},
+                          {model::in_parallel(10.0e3, 47.0e3), "10.0k \u2225 47.0k"},
+                          {model::in_parallel(47.0e3, 10.0e3), "47.0k \u2225 10.0k"},
+                          {model::in_parallel(1.0e6, 2.2e6), "1.00M \u2225 2.20M"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(resistor_marking(c.resistor), c.marking) << c.resistor.value;
+    }
+}
+
 }  // namespace
 }  // namespace attenuator::standard

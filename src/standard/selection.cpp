@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "standard/candidates.h"
 #include "model/divider.h"
+#include "standard/candidates.h"
 
 namespace attenuator::standard {
 

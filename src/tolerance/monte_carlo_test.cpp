@@ -2,18 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/ideal_design.h"
+#include "reference_design.h"
 #include "test_seed.h"
-#include "tolerance/ideal_build.h"
-#include "tolerance/reference_positions.h"
+#include "tolerance/tail_select.h"
 #include "tolerance/worst_case.h"
 
 namespace attenuator::tolerance {
 namespace {
+
+using model::Arm;
+using model::Build;
+using model::in_parallel;
+using model::in_series;
+using model::Position;
+using model::Resistor;
+using model::single;
 
 // The seed of the cases that name none, printed once.
 std::uint64_t default_seed() {
@@ -28,46 +40,130 @@ MonteCarloOptions seeded(std::uint64_t trials, std::uint64_t seed = default_seed
     return options;
 }
 
+// A part at place n of one arm, its value the one the design asked for.
+model::Part part(const Resistor& resistor, int place, Arm arm) {
+    return {resistor, {place, arm}, resistor.value};
+}
+
+// The design's ideal values as a ladder: every position its own R1 (none for the wire) and
+// its own R2 (where it has one), single parts.
+Build ideal_ladder(const model::IdealDesign& design) {
+    Build build;
+    build.load = design.load;
+    for (const model::IdealPosition& ideal : design.positions) {
+        Position position;
+        if (ideal.r1 != 0.0) {
+            position.series.push_back(
+                model::add_part(build, part(single(ideal.r1), ideal.number, Arm::series)));
+        }
+        if (ideal.r2) {
+            position.shunt =
+                model::add_part(build, part(single(*ideal.r2), ideal.number, Arm::shunt));
+        }
+        build.positions.push_back(position);
+    }
+    return build;
+}
+
+// The design's ideal values as a string: R1(n) is the chain of the string resistors of
+// positions 2 ... n, and every position has its own R2 (where it has one).
+Build ideal_string(const model::IdealDesign& design) {
+    Build build;
+    build.load = design.load;
+    build.tapped_chain = true;
+    Position tap;
+    for (const model::IdealPosition& ideal : design.positions) {
+        if (ideal.string_resistor) {
+            tap.series.push_back(model::add_part(
+                build, part(single(*ideal.string_resistor), ideal.number, Arm::series)));
+        }
+        Position position = tap;
+        if (ideal.r2) {
+            position.shunt =
+                model::add_part(build, part(single(*ideal.r2), ideal.number, Arm::shunt));
+        }
+        build.positions.push_back(position);
+    }
+    return build;
+}
+
 // The ideal 10k source, 100k load, 2 dB design of 24 positions.
-std::vector<IdealPosition> ideal_24() {
-    return testing::ideal_positions(1.0e4, 1.0e5, 2.0, 24);
+model::IdealDesign ideal_24() {
+    return testing::reference_design(1.0e4, 1.0e5, 2.0, 24);
 }
 
 // A ladder with joined pairs in series and in parallel, and a position without a shunt.
 Build mixed_ladder() {
     Build build;
-    build.wiper_load = 47000.0;
-    build.resistors = {Resistor::single(12000.0),
-                       Resistor::series(2200.0, 150.0),
-                       Resistor::parallel(22000.0, 33000.0),
-                       Resistor::parallel(8200.0, 6800.0),
-                       Resistor::series(4700.0, 4700.0),
-                       Resistor::single(6800.0)};
+    build.load = 47000.0;
+    build.parts = {part(single(12000.0), 1, Arm::shunt),
+                   part(in_series(2200.0, 150.0), 2, Arm::series),
+                   part(in_parallel(22000.0, 33000.0), 2, Arm::shunt),
+                   part(in_parallel(8200.0, 6800.0), 3, Arm::series),
+                   part(in_series(4700.0, 4700.0), 3, Arm::shunt),
+                   part(single(6800.0), 4, Arm::series)};
     build.positions = {{{}, 0}, {{1}, 2}, {{3}, 4}, {{5}, std::nullopt}};
     return build;
 }
 
-void expect_within_worst_case(const Build& build, double percent, std::uint64_t trials) {
+// With fewer than 100 trials no sample lies beyond the 99 % interval or above the 99th
+// percentile, so the figures of a run are the least and the most of its sample.
+constexpr std::uint64_t WHOLE_SAMPLE_TRIALS = 99;
+
+// The least and the most of every channel build (and of every |left - right|) of `runs`
+// runs of WHOLE_SAMPLE_TRIALS trials each, seeded first_seed, first_seed + 1, ...
+std::vector<PositionSpread> sampled_extremes(const Build& build, double percent, std::uint64_t runs,
+                                             std::uint64_t first_seed) {
+    EXPECT_EQ(tail_rank(2 * WHOLE_SAMPLE_TRIALS, INTERVAL_TAIL_PER_MILLE), 1u);
+    EXPECT_EQ(tail_rank(WHOLE_SAMPLE_TRIALS, PERCENTILE_TAIL_PER_MILLE), 1u);
+    std::vector<PositionSpread> extremes;
+    for (std::uint64_t run = 0; run < runs; ++run) {
+        const Spread spread =
+            monte_carlo(build, percent, seeded(WHOLE_SAMPLE_TRIALS, first_seed + run));
+        if (run == 0) {
+            extremes = spread.positions;
+            continue;
+        }
+        for (std::size_t n = 0; n < extremes.size(); ++n) {
+            PositionSpread& e = extremes[n];
+            const PositionSpread& p = spread.positions[n];
+            e.attenuation_db = {std::min(e.attenuation_db.low, p.attenuation_db.low),
+                                std::max(e.attenuation_db.high, p.attenuation_db.high)};
+            e.input_ohms = {std::min(e.input_ohms.low, p.input_ohms.low),
+                            std::max(e.input_ohms.high, p.input_ohms.high)};
+            e.mismatch_db = std::max(e.mismatch_db, p.mismatch_db);
+        }
+    }
+    return extremes;
+}
+
+// 200 runs of 99 trials draw every position of the build 39600 times.
+void expect_within_worst_case(const Build& build, double percent) {
     const std::vector<WorstCase> corners = worst_case(build, percent);
-    const Spread spread = monte_carlo(build, percent, seeded(trials));
+    const std::vector<PositionSpread> sampled =
+        sampled_extremes(build, percent, 200, default_seed());
+    const Spread spread = monte_carlo(build, percent, seeded(20000));
+    ASSERT_EQ(sampled.size(), corners.size());
     ASSERT_EQ(spread.positions.size(), corners.size());
     for (std::size_t n = 0; n < corners.size(); ++n) {
         SCOPED_TRACE("position " + std::to_string(n + 1));
+        const PositionSpread& s = sampled[n];
         const PositionSpread& p = spread.positions[n];
         const WorstCase& w = corners[n];
         // No sampled build lies outside the corners, not even by rounding.
-        EXPECT_LE(w.attenuation_db.low, p.sampled_attenuation_db.low);
-        EXPECT_LE(p.sampled_attenuation_db.high, w.attenuation_db.high);
-        EXPECT_LE(w.input_ohms.low, p.sampled_input_ohms.low);
-        EXPECT_LE(p.sampled_input_ohms.high, w.input_ohms.high);
-        EXPECT_LE(p.sampled_mismatch_db, w.mismatch_db());
-        // The 99 % figures lie among the samples.
-        EXPECT_LE(p.sampled_attenuation_db.low, p.attenuation_db.low);
+        EXPECT_LE(w.attenuation_db.low, s.attenuation_db.low);
+        EXPECT_LE(s.attenuation_db.high, w.attenuation_db.high);
+        EXPECT_LE(w.input_ohms.low, s.input_ohms.low);
+        EXPECT_LE(s.input_ohms.high, w.input_ohms.high);
+        EXPECT_LE(s.mismatch_db, w.mismatch_db());
+        // Nor do the 99 % figures of many trials, which hold the nominal build.
+        EXPECT_LE(w.attenuation_db.low, p.attenuation_db.low);
         EXPECT_LE(p.attenuation_db.low, p.attenuation_db.high);
-        EXPECT_LE(p.attenuation_db.high, p.sampled_attenuation_db.high);
-        EXPECT_LE(p.sampled_input_ohms.low, p.input_ohms.low);
-        EXPECT_LE(p.input_ohms.high, p.sampled_input_ohms.high);
-        EXPECT_LE(p.mismatch_db, p.sampled_mismatch_db);
+        EXPECT_LE(p.attenuation_db.high, w.attenuation_db.high);
+        EXPECT_LE(w.input_ohms.low, p.input_ohms.low);
+        EXPECT_LE(p.input_ohms.low, p.input_ohms.high);
+        EXPECT_LE(p.input_ohms.high, w.input_ohms.high);
+        EXPECT_LE(p.mismatch_db, w.mismatch_db());
         EXPECT_TRUE(p.attenuation_db.contains(w.nominal_attenuation_db) ||
                     p.attenuation_db.width() == 0.0);
         EXPECT_TRUE(p.input_ohms.contains(w.nominal_input_ohms));
@@ -75,46 +171,48 @@ void expect_within_worst_case(const Build& build, double percent, std::uint64_t 
 }
 
 TEST(MonteCarlo, EverySampledBuildLiesWithinTheWorstCase) {
-    const std::vector<IdealPosition> ideal = testing::ideal_positions(1.0e4, 1.0e5, 3.0, 12);
+    const model::IdealDesign ideal = testing::reference_design(1.0e4, 1.0e5, 3.0, 12);
     {
         SCOPED_TRACE("ladder");
-        expect_within_worst_case(ladder_build(1.0e5, ideal), 1.0, 20000);
+        expect_within_worst_case(ideal_ladder(ideal), 1.0);
     }
     {
         SCOPED_TRACE("string");
-        expect_within_worst_case(string_build(1.0e5, ideal), 1.0, 20000);
+        expect_within_worst_case(ideal_string(ideal), 1.0);
     }
     {
         SCOPED_TRACE("joined pairs at 20 %");
-        expect_within_worst_case(mixed_ladder(), 20.0, 20000);
+        expect_within_worst_case(mixed_ladder(), 20.0);
     }
 }
 
-// One position of two parts per channel: with 10^6 trials some channel builds come within a
-// hundredth of the half-band of each corner (the chance of one build doing so is about
-// 10^-4), and some pairs of channels within a tenth of the largest mismatch.
+// One position of two parts per channel: with 10^6 trials (10102 runs of 99) some channel
+// builds come within a hundredth of the half-band of each corner (the chance of one build
+// doing so is about 10^-4), and some pairs of channels within a tenth of the largest
+// mismatch.
 TEST(MonteCarlo, AMillionTrialsReachTheCorners) {
     Build build;
-    build.wiper_load = 1.0e5;
-    build.resistors = {Resistor::single(6018.9), Resistor::single(4187.5)};
+    build.load = 1.0e5;
+    build.parts = {part(single(6018.9), 1, Arm::series), part(single(4187.5), 1, Arm::shunt)};
     build.positions = {{{0}, 1}};
     const double percent = 1.0;
     const WorstCase w = worst_case(build, percent).front();
-    const PositionSpread p = monte_carlo(build, percent, seeded(1000000)).positions.front();
+    const std::uint64_t runs = (1000000 + WHOLE_SAMPLE_TRIALS - 1) / WHOLE_SAMPLE_TRIALS;
+    const PositionSpread p = sampled_extremes(build, percent, runs, default_seed()).front();
     const double att_margin = 0.01 * (w.attenuation_db.high - w.nominal_attenuation_db);
     const double input_margin = 0.01 * (w.input_ohms.high - w.nominal_input_ohms);
-    EXPECT_LT(p.sampled_attenuation_db.low - w.attenuation_db.low, att_margin);
-    EXPECT_LT(w.attenuation_db.high - p.sampled_attenuation_db.high, att_margin);
-    EXPECT_LT(p.sampled_input_ohms.low - w.input_ohms.low, input_margin);
-    EXPECT_LT(w.input_ohms.high - p.sampled_input_ohms.high, input_margin);
-    EXPECT_GT(p.sampled_mismatch_db, 0.9 * w.mismatch_db());
-    EXPECT_LE(p.sampled_mismatch_db, w.mismatch_db());
+    EXPECT_LT(p.attenuation_db.low - w.attenuation_db.low, att_margin);
+    EXPECT_LT(w.attenuation_db.high - p.attenuation_db.high, att_margin);
+    EXPECT_LT(p.input_ohms.low - w.input_ohms.low, input_margin);
+    EXPECT_LT(w.input_ohms.high - p.input_ohms.high, input_margin);
+    EXPECT_GT(p.mismatch_db, 0.9 * w.mismatch_db());
+    EXPECT_LE(p.mismatch_db, w.mismatch_db());
 }
 
 // To first order the spread is proportional to the tolerance; the same seed draws the same
 // places within the bands, so the ratio is 10 up to second-order terms.
 TEST(MonteCarlo, TheSpreadScalesWithTheTolerance) {
-    const Build build = ladder_build(1.0e5, ideal_24());
+    const Build build = ideal_ladder(ideal_24());
     const Spread coarse = monte_carlo(build, 1.0, seeded(20000));
     const Spread fine = monte_carlo(build, 0.1, seeded(20000));
     const Spread none = monte_carlo(build, 1e-9, seeded(20000));
@@ -144,16 +242,6 @@ void expect_same(const PositionSpread& p, const PositionSpread& q) {
     EXPECT_EQ(p.input_ohms.low, q.input_ohms.low);
     EXPECT_EQ(p.input_ohms.high, q.input_ohms.high);
     EXPECT_EQ(p.mismatch_db, q.mismatch_db);
-    EXPECT_EQ(p.sampled_attenuation_db.low, q.sampled_attenuation_db.low);
-    EXPECT_EQ(p.sampled_attenuation_db.high, q.sampled_attenuation_db.high);
-    EXPECT_EQ(p.sampled_input_ohms.low, q.sampled_input_ohms.low);
-    EXPECT_EQ(p.sampled_input_ohms.high, q.sampled_input_ohms.high);
-    EXPECT_EQ(p.sampled_mismatch_db, q.sampled_mismatch_db);
-    ASSERT_EQ(p.step_db.has_value(), q.step_db.has_value());
-    if (p.step_db) {
-        EXPECT_EQ(p.step_db->low, q.step_db->low);
-        EXPECT_EQ(p.step_db->high, q.step_db->high);
-    }
 }
 
 void expect_identical(const Spread& a, const Spread& b) {
@@ -168,11 +256,14 @@ void expect_identical(const Spread& a, const Spread& b) {
     EXPECT_EQ(a.widest_interval_db, b.widest_interval_db);
 }
 
+// Both at the 99 % ranks and where the figures are the least and the most of the sample.
 TEST(MonteCarlo, TheSameSeedGivesTheSameResultsBitForBit) {
-    const Build build = string_build(1.0e5, ideal_24());
-    MonteCarloOptions options = seeded(30000, 7);
-    options.step_intervals = true;
-    expect_identical(monte_carlo(build, 1.0, options), monte_carlo(build, 1.0, options));
+    const Build build = ideal_string(ideal_24());
+    for (const std::uint64_t trials : {std::uint64_t{30000}, WHOLE_SAMPLE_TRIALS}) {
+        SCOPED_TRACE(std::to_string(trials) + " trials");
+        const MonteCarloOptions options = seeded(trials, 7);
+        expect_identical(monte_carlo(build, 1.0, options), monte_carlo(build, 1.0, options));
+    }
 }
 
 // Each part's draw belongs to (trial, part, channel), not to the order of the work: a
@@ -198,7 +289,7 @@ TEST(MonteCarlo, DrawsDoNotDependOnTheOrderOfTheWork) {
 // less than 3 % of the interval: the 0.5 % point's rank varies by about 14 of the 200
 // samples beyond it, a fraction of a percent of the width for these smooth distributions.
 TEST(MonteCarlo, AnotherSeedGivesOtherSamplesWithinTheStatisticalMargin) {
-    const Build build = ladder_build(1.0e5, ideal_24());
+    const Build build = ideal_ladder(ideal_24());
     const Spread one = monte_carlo(build, 1.0, seeded(20000, 1));
     const Spread two = monte_carlo(build, 1.0, seeded(20000, 2));
     std::size_t differing = 0;
@@ -206,7 +297,7 @@ TEST(MonteCarlo, AnotherSeedGivesOtherSamplesWithinTheStatisticalMargin) {
         SCOPED_TRACE("position " + std::to_string(n + 1));
         const PositionSpread& a = one.positions[n];
         const PositionSpread& b = two.positions[n];
-        differing += a.sampled_attenuation_db.low != b.sampled_attenuation_db.low;
+        differing += a.attenuation_db.low != b.attenuation_db.low;
         const double width = a.attenuation_db.width();
         EXPECT_NEAR(a.attenuation_db.low, b.attenuation_db.low, 0.03 * width);
         EXPECT_NEAR(a.attenuation_db.high, b.attenuation_db.high, 0.03 * width);
@@ -217,20 +308,18 @@ TEST(MonteCarlo, AnotherSeedGivesOtherSamplesWithinTheStatisticalMargin) {
     EXPECT_EQ(differing, build.positions.size() - 1);
 }
 
-// The build with every position given its own copies of the resistors it uses: the same
+// The build with every position given its own copies of the parts it uses: the same
 // positions, none of them sharing a part with another.
 Build unshared(const Build& build) {
     Build copy;
-    copy.wiper_load = build.wiper_load;
+    copy.load = build.load;
     for (const Position& position : build.positions) {
         Position own;
-        for (const std::size_t index : position.r1) {
-            own.r1.push_back(copy.resistors.size());
-            copy.resistors.push_back(build.resistors[index]);
+        for (const std::size_t index : position.series) {
+            own.series.push_back(model::add_part(copy, build.parts[index]));
         }
-        if (position.r2) {
-            own.r2 = copy.resistors.size();
-            copy.resistors.push_back(build.resistors[*position.r2]);
+        if (position.shunt) {
+            own.shunt = model::add_part(copy, build.parts[*position.shunt]);
         }
         copy.positions.push_back(own);
     }
@@ -238,58 +327,65 @@ Build unshared(const Build& build) {
 }
 
 // In a string, neighbouring positions share every string resistor up to the nearer tap, so
-// the step between them varies with one string resistor and two shunts, besides the shared
-// sum. Drawn independently per position, as a draw per position rather than per part would
-// do, each position alone spreads the same but the step between them spreads wider. The
-// shunts of the ideal string hide part of that; a string into the load alone shows it whole.
+// in each channel R1(n + 1) is R1(n) and one more part. A string of 1k parts at 1 % into the
+// load alone shows it in one trial: its interval is the lesser and the greater of the two
+// channels' input resistance R1 + RL, and each bound grows by 990 ... 1010 from tap to tap,
+// which parts drawn anew for each position would break. Each position alone spreads the
+// same either way.
 TEST(MonteCarlo, StringPositionsStayCorrelated) {
     Build bare;
-    bare.wiper_load = 10000.0;
-    bare.resistors.assign(9, Resistor::single(1000.0));
+    bare.load = 10000.0;
+    bare.tapped_chain = true;
+    for (int place = 2; place <= 10; ++place) {
+        model::add_part(bare, part(single(1000.0), place, Arm::series));
+    }
     for (std::size_t n = 0; n < 10; ++n) {
         Position position;
         for (std::size_t i = 0; i < n; ++i) {
-            position.r1.push_back(i);
+            position.series.push_back(i);
         }
         bare.positions.push_back(position);
     }
-    struct Case {
-        const char* what;
-        Build string;
-        double at_most;  // of the independent step's spread, from position 3 on
-    };
-    const Case cases[] = {
-        {"ideal string", string_build(1.0e5, ideal_24()), 0.95},
-        {"string into the load alone", bare, 0.5},
-    };
-    MonteCarloOptions options = seeded(20000);
-    options.step_intervals = true;
-    for (const Case& c : cases) {
-        const Spread shared = monte_carlo(c.string, 1.0, options);
-        const Spread independent = monte_carlo(unshared(c.string), 1.0, options);
-        const std::vector<WorstCase> nominal = worst_case(c.string, 1.0);
-        EXPECT_FALSE(shared.positions[0].step_db);
-        for (std::size_t n = 1; n < c.string.positions.size(); ++n) {
-            SCOPED_TRACE(std::string(c.what) + ", position " + std::to_string(n + 1));
-            const PositionSpread& s = shared.positions[n];
-            const PositionSpread& i = independent.positions[n];
-            ASSERT_TRUE(s.step_db);
-            ASSERT_TRUE(i.step_db);
-            const double step =
-                nominal[n].nominal_attenuation_db - nominal[n - 1].nominal_attenuation_db;
-            EXPECT_TRUE(s.step_db->contains(step));
-            EXPECT_TRUE(i.step_db->contains(step));
-            if (n >= 2) {
-                EXPECT_LT(s.step_db->width(), c.at_most * i.step_db->width());
+    ASSERT_EQ(tail_rank(2, INTERVAL_TAIL_PER_MILLE), 1u);
+    // Whether both bounds of one trial grew by one part's band at every tap.
+    const auto steps_within_one_part = [](const Build& build, std::uint64_t seed) {
+        const Spread spread = monte_carlo(build, 1.0, seeded(1, seed));
+        const double slack = 1e-9;
+        for (std::size_t n = 1; n < spread.positions.size(); ++n) {
+            const Interval& before = spread.positions[n - 1].input_ohms;
+            const Interval& after = spread.positions[n].input_ohms;
+            for (const double step : {after.low - before.low, after.high - before.high}) {
+                if (!(990.0 - slack <= step && step <= 1010.0 + slack)) {
+                    return false;
+                }
             }
-            EXPECT_NEAR(s.attenuation_db.width(), i.attenuation_db.width(),
-                        0.03 * i.attenuation_db.width());
+        }
+        return true;
+    };
+    const Build independent = unshared(bare);
+    std::size_t broken = 0;
+    for (std::uint64_t run = 0; run < 100; ++run) {
+        EXPECT_TRUE(steps_within_one_part(bare, default_seed() + run)) << "run " << run;
+        broken += !steps_within_one_part(independent, default_seed() + run);
+    }
+    // The check tells the two apart: parts drawn per position break it in most runs.
+    EXPECT_GT(broken, 50u);
+
+    for (const Build& string : {ideal_string(ideal_24()), bare}) {
+        const Spread shared = monte_carlo(string, 1.0, seeded(20000));
+        const Spread own = monte_carlo(unshared(string), 1.0, seeded(20000));
+        for (std::size_t n = 1; n < string.positions.size(); ++n) {
+            SCOPED_TRACE("position " + std::to_string(n + 1) + " of " +
+                         std::to_string(string.positions.size()));
+            EXPECT_NEAR(shared.positions[n].attenuation_db.width(),
+                        own.positions[n].attenuation_db.width(),
+                        0.03 * own.positions[n].attenuation_db.width());
         }
     }
 }
 
 TEST(MonteCarlo, TheWorstOverPositions) {
-    const Spread spread = monte_carlo(ladder_build(1.0e5, ideal_24()), 1.0, seeded(5000));
+    const Spread spread = monte_carlo(ideal_ladder(ideal_24()), 1.0, seeded(5000));
     double worst = 0.0;
     double widest = 0.0;
     for (const PositionSpread& p : spread.positions) {
@@ -370,25 +466,23 @@ TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
         double (*cdf)(double);
     };
     const Case cases[] = {
-        {"one part", Resistor::single(10000.0), 1.0, uniform_cdf},
-        {"one part at 20 %", Resistor::single(4700.0), 20.0, uniform_cdf},
-        {"two equal parts in series", Resistor::series(4700.0, 4700.0), 1.0, triangular_cdf},
-        {"two equal parts in series at 20 %", Resistor::series(2200.0, 2200.0), 20.0,
-         triangular_cdf},
-        {"two equal parts in parallel", Resistor::parallel(22000.0, 22000.0), 1.0e-4,
-         triangular_cdf},
+        {"one part", single(10000.0), 1.0, uniform_cdf},
+        {"one part at 20 %", single(4700.0), 20.0, uniform_cdf},
+        {"two equal parts in series", in_series(4700.0, 4700.0), 1.0, triangular_cdf},
+        {"two equal parts in series at 20 %", in_series(2200.0, 2200.0), 20.0, triangular_cdf},
+        {"two equal parts in parallel", in_parallel(22000.0, 22000.0), 1.0e-4, triangular_cdf},
     };
     const double load = 100000.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Build build;
-        build.wiper_load = load;
-        build.resistors = {c.r1};
+        build.load = load;
+        build.parts = {part(c.r1, 1, Arm::series)};
         build.positions = {{{0}, std::nullopt}};
         const PositionSpread p =
             monte_carlo(build, c.percent, seeded(CLOSED_FORM_TRIALS)).positions.front();
         const double t = c.percent / 100.0;
-        const double r1 = nominal(c.r1);
+        const double r1 = model::joined(c.r1);
         const auto below = [&](double ohms) { return c.cdf(band_place(ohms, r1, t)); };
         const auto check = [&](double low_ohms, double high_ohms, const std::string& what) {
             expect_rank_share(below(low_ohms), INTERVAL_RANK, CHANNEL_BUILDS, what + " low");
@@ -409,8 +503,8 @@ TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
 // share, the 90th ten times.
 TEST(MonteCarloClosedForm, TheMismatchIsThe99thPercentileOfTheDifferenceOfTwoDraws) {
     Build build;
-    build.wiper_load = 1.0e7;
-    build.resistors = {Resistor::single(10.0)};
+    build.load = 1.0e7;
+    build.parts = {part(single(10.0), 1, Arm::series)};
     build.positions = {{{0}, std::nullopt}};
     const double percent = 20.0;
     const PositionSpread p =
@@ -435,7 +529,7 @@ TEST(MonteCarlo, RejectsBadArguments) {
     EXPECT_THROW(monte_carlo(build, 0.0, seeded(10)), std::invalid_argument);
     EXPECT_THROW(monte_carlo(build, 20.5, seeded(10)), std::invalid_argument);
     Build broken = build;
-    broken.positions[1].r2 = 99;
+    broken.positions[1].shunt = 99;
     EXPECT_THROW(monte_carlo(broken, 1.0, seeded(10)), std::invalid_argument);
 }
 

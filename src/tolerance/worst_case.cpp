@@ -28,8 +28,8 @@ Divider divider(const model::Build& build, const model::Position& position, doub
     }
     const double load_conductance = 1.0 / build.load;
     const double conductance =
-        position.shunt ? model::shunt_conductance(at(build.parts[*position.shunt].resistor, r2_factor),
-                                                  load_conductance)
+        position.shunt ? model::shunt_conductance(
+                             at(build.parts[*position.shunt].resistor, r2_factor), load_conductance)
                        : load_conductance;
     return {model::loss_ratio(r1, conductance), model::input_through_conductance(r1, conductance)};
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +15,16 @@ namespace {
 
 using attenuator::testing::textbook_db;
 using attenuator::testing::textbook_input;
+using model::Arm;
+using model::Build;
+using model::in_parallel;
+using model::in_series;
+using model::single;
+
+// A part at place n of one arm, its value the one the design asked for.
+model::Part part(const model::Resistor& resistor, int place, Arm arm) {
+    return {resistor, {place, arm}, resistor.value};
+}
 
 // A position's corners by hand: R1 and R2 with all parts low and with all parts high.
 struct Corners {
@@ -24,7 +35,7 @@ struct Corners {
 void expect_corners(const Build& build, double percent, const std::vector<Corners>& expected) {
     const std::vector<WorstCase> result = worst_case(build, percent);
     ASSERT_EQ(result.size(), expected.size());
-    const double rl = build.wiper_load;
+    const double rl = build.load;
     for (std::size_t n = 0; n < expected.size(); ++n) {
         SCOPED_TRACE("position " + std::to_string(n + 1));
         const Corners& c = expected[n];
@@ -51,9 +62,10 @@ void expect_corners(const Build& build, double percent, const std::vector<Corner
 //   3: R1 = 4k || 4k, no R2    R1 3k6 || 3k6 = 1k8 ... 4k4 || 4k4 = 2k2
 TEST(WorstCase, LadderCornersByHand) {
     Build build;
-    build.wiper_load = 10000.0;
-    build.resistors = {Resistor::single(5000.0), Resistor::single(1000.0),
-                       Resistor::series(2000.0, 1000.0), Resistor::parallel(4000.0, 4000.0)};
+    build.load = 10000.0;
+    build.parts = {part(single(5000.0), 1, Arm::shunt), part(single(1000.0), 2, Arm::series),
+                   part(in_series(2000.0, 1000.0), 2, Arm::shunt),
+                   part(in_parallel(4000.0, 4000.0), 3, Arm::series)};
     build.positions = {{{}, 0}, {{1}, 2}, {{3}, std::nullopt}};
     expect_corners(build, 10.0,
                    {{0.0, 0.0, 4500.0, 5500.0},
@@ -67,10 +79,11 @@ TEST(WorstCase, LadderCornersByHand) {
 //   3: R1 = 1k + 2k          R1 950 + 1900 ... 1050 + 2100 = 2850 ... 3150, R2 3k8 ... 4k2
 TEST(WorstCase, StringCornersByHand) {
     Build build;
-    build.wiper_load = 10000.0;
-    build.resistors = {Resistor::single(1000.0), Resistor::single(2000.0),
-                       Resistor::single(20000.0), Resistor::single(8000.0),
-                       Resistor::single(4000.0)};
+    build.load = 10000.0;
+    build.tapped_chain = true;
+    build.parts = {part(single(1000.0), 2, Arm::series), part(single(2000.0), 3, Arm::series),
+                   part(single(20000.0), 1, Arm::shunt), part(single(8000.0), 2, Arm::shunt),
+                   part(single(4000.0), 3, Arm::shunt)};
     build.positions = {{{}, 2}, {{0}, 3}, {{0, 1}, 4}};
     expect_corners(build, 5.0,
                    {{0.0, 0.0, 19000.0, 21000.0},
@@ -80,14 +93,24 @@ TEST(WorstCase, StringCornersByHand) {
 
 TEST(WorstCase, RejectsBadTolerancesAndBuilds) {
     Build build;
-    build.wiper_load = 10000.0;
-    build.resistors = {Resistor::single(1000.0)};
+    build.load = 10000.0;
+    build.parts = {part(single(1000.0), 1, Arm::series)};
     build.positions = {{{0}, std::nullopt}};
     EXPECT_NO_THROW(worst_case(build, 20.0));
     EXPECT_THROW(worst_case(build, 0.0), std::invalid_argument);
     EXPECT_THROW(worst_case(build, 25.0), std::invalid_argument);
-    build.positions[0].r1 = {1};
+    build.positions[0].series = {1};
     EXPECT_THROW(worst_case(build, 1.0), std::invalid_argument);
+}
+
+TEST(CheckTolerance, AcceptsAboveZeroUpToTwenty) {
+    for (const double percent : {1e-12, 0.1, 1.0, 20.0}) {
+        EXPECT_NO_THROW(check_tolerance(percent)) << percent;
+    }
+    for (const double percent :
+         {0.0, -1.0, 20.000001, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(check_tolerance(percent), std::invalid_argument) << percent;
+    }
 }
 
 }  // namespace

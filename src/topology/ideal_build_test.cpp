@@ -1,81 +1,129 @@
-#include "tolerance/ideal_build.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "tolerance/reference_positions.h"
+#include "model/build.h"
+#include "model/ideal_design.h"
+#include "reference_design.h"
+#include "topology/ladder_topology.h"
+#include "topology/string_topology.h"
 
-namespace attenuator::tolerance {
+namespace attenuator::topology {
 namespace {
 
-TEST(LadderBuild, EveryPositionHasItsOwnResistors) {
-    const std::vector<IdealPosition> ideal = {
-        {0.0, 5000.0, 0.0}, {1000.0, 3000.0, 1000.0}, {2000.0, {}, 1000.0}};
-    const Build build = ladder_build(1.0e4, ideal);
-    EXPECT_EQ(build.wiper_load, 1.0e4);
-    ASSERT_EQ(build.resistors.size(), 4u);
-    ASSERT_EQ(build.positions.size(), 3u);
-    EXPECT_TRUE(build.positions[0].r1.empty());
-    EXPECT_EQ(build.positions[0].r2, 0u);
-    EXPECT_EQ(build.positions[1].r1, std::vector<std::size_t>{1});
-    EXPECT_EQ(build.positions[1].r2, 2u);
-    EXPECT_EQ(build.positions[2].r1, std::vector<std::size_t>{3});
-    EXPECT_FALSE(build.positions[2].r2);
-    const double values[] = {5000.0, 1000.0, 3000.0, 2000.0};
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(build.resistors[i].join, Join::single);
-        EXPECT_EQ(build.resistors[i].parts[0], values[i]);
+using model::Arm;
+using model::Build;
+using model::IdealDesign;
+using model::Join;
+using model::Position;
+using testing::reference_design;
+
+// A design of hand-picked values: only the resistors, the numbers and the load matter to a
+// build of the ideal values.
+struct Ideal {
+    double r1;
+    std::optional<double> r2;
+    std::optional<double> string_resistor;
+};
+
+IdealDesign design_of(double load, const std::vector<Ideal>& ideal) {
+    IdealDesign design;
+    design.source = 1.0e4;
+    design.load = load;
+    design.step_db = 1.0;
+    for (const Ideal& values : ideal) {
+        model::IdealPosition position;
+        position.number = static_cast<int>(design.positions.size()) + 1;
+        position.r1 = values.r1;
+        position.r2 = values.r2;
+        position.string_resistor = values.string_resistor;
+        design.positions.push_back(position);
     }
-    EXPECT_NO_THROW(check_build(build));
+    return design;
 }
 
-TEST(StringBuild, TheChainUpToEachTapMakesItsR1) {
-    const std::vector<IdealPosition> ideal = testing::ideal_positions(1.0e4, 1.0e5, 2.0, 24);
-    const Build build = string_build(1.0e5, ideal);
-    ASSERT_EQ(build.positions.size(), ideal.size());
-    ASSERT_EQ(build.resistors.size(), 23u + 24u);
-    for (std::size_t n = 0; n < ideal.size(); ++n) {
+TEST(IdealLadder, EveryPositionHasItsOwnResistors) {
+    const IdealDesign design =
+        design_of(1.0e4, {{0.0, 5000.0, {}}, {1000.0, 3000.0, 1000.0}, {2000.0, {}, 1000.0}});
+    const Build build = ideal_ladder(design);
+    EXPECT_EQ(build.load, 1.0e4);
+    EXPECT_FALSE(build.tapped_chain);
+    ASSERT_EQ(build.parts.size(), 4u);
+    ASSERT_EQ(build.positions.size(), 3u);
+    EXPECT_TRUE(build.positions[0].series.empty());
+    EXPECT_EQ(build.positions[0].shunt, 0u);
+    EXPECT_EQ(build.positions[1].series, std::vector<std::size_t>{1});
+    EXPECT_EQ(build.positions[1].shunt, 2u);
+    EXPECT_EQ(build.positions[2].series, std::vector<std::size_t>{3});
+    EXPECT_FALSE(build.positions[2].shunt);
+    const double values[] = {5000.0, 1000.0, 3000.0, 2000.0};
+    const model::Role roles[] = {
+        {1, Arm::shunt}, {2, Arm::series}, {2, Arm::shunt}, {3, Arm::series}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(build.parts[i].resistor, model::single(values[i])) << "part " << i;
+        EXPECT_EQ(build.parts[i].ideal_ohm, values[i]) << "part " << i;
+        EXPECT_EQ(build.parts[i].role, roles[i]) << "part " << i;
+    }
+    EXPECT_NO_THROW(model::check_build(build));
+}
+
+TEST(IdealString, TheChainUpToEachTapMakesItsR1) {
+    const IdealDesign design = reference_design(1.0e4, 1.0e5, 2.0, 24);
+    const Build build = ideal_string(design);
+    EXPECT_TRUE(build.tapped_chain);
+    ASSERT_EQ(build.positions.size(), design.positions.size());
+    ASSERT_EQ(build.parts.size(), 23u + 24u);
+    const double last_r1 = design.positions.back().r1;
+    for (std::size_t n = 0; n < design.positions.size(); ++n) {
         const Position& position = build.positions[n];
-        ASSERT_EQ(position.r1.size(), n);
+        ASSERT_EQ(position.series.size(), n);
         double r1 = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
-            EXPECT_EQ(position.r1[i], i);
-            r1 += build.resistors[i].parts[0];
+            EXPECT_EQ(position.series[i], i);
+            EXPECT_EQ(build.parts[i].resistor.join, Join::single);
+            r1 += build.parts[i].resistor.value;
         }
-        EXPECT_NEAR(r1, ideal[n].r1, 1e-12 * ideal.back().r1) << "position " << n + 1;
-        ASSERT_TRUE(position.r2);
-        EXPECT_EQ(build.resistors[*position.r2].parts[0], *ideal[n].r2);
+        EXPECT_NEAR(r1, design.positions[n].r1, 1e-12 * last_r1) << "position " << n + 1;
+        EXPECT_NEAR(model::series_resistance(build, position), r1, 1e-12 * last_r1);
+        ASSERT_TRUE(position.shunt);
+        EXPECT_EQ(build.parts[*position.shunt].resistor, model::single(*design.positions[n].r2));
     }
-    EXPECT_NO_THROW(check_build(build));
+    EXPECT_NO_THROW(model::check_build(build));
 }
 
-TEST(StringBuild, NeedsAWireFirstAndPositiveStringResistors) {
-    EXPECT_THROW(string_build(1.0e4, {}), std::invalid_argument);
-    EXPECT_THROW(string_build(1.0e4, {{10.0, 5000.0}, {1000.0, 3000.0, 1000.0}}),
+TEST(IdealString, NeedsAWireFirstAndPositiveStringResistors) {
+    EXPECT_THROW(ideal_string(design_of(1.0e4, {})), std::invalid_argument);
+    EXPECT_THROW(ideal_string(design_of(1.0e4, {{10.0, 5000.0, {}}, {1000.0, 3000.0, 1000.0}})),
                  std::invalid_argument);
-    for (const double resistor : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
-        EXPECT_THROW(string_build(1.0e4, {{0.0, 5000.0}, {1000.0, 3000.0, resistor}}),
-                     std::invalid_argument)
-            << resistor;
+    for (const std::optional<double> resistor :
+         {std::optional<double>(0.0), std::optional<double>(-1.0),
+          std::optional<double>(std::nan("")), std::optional<double>(HUGE_VAL),
+          std::optional<double>()}) {
+        EXPECT_THROW(
+            ideal_string(design_of(1.0e4, {{0.0, 5000.0, {}}, {1000.0, 3000.0, resistor}})),
+            std::invalid_argument)
+            << (resistor ? std::to_string(*resistor) : "none");
     }
 }
 
 // Hundreds of dB down R1 has rounded to the source load and no longer rises, yet every string
 // resistor is there and the chain still sums to R1.
-TEST(StringBuild, DeepAttenuationsKeepEveryResistor) {
-    const std::vector<IdealPosition> ideal = testing::ideal_positions(1.0e4, 1.0e5, 6.0, 64);
-    ASSERT_EQ(ideal[53].r1, ideal[52].r1);
-    const Build build = string_build(1.0e5, ideal);
-    EXPECT_NO_THROW(check_build(build));
+TEST(IdealString, DeepAttenuationsKeepEveryResistor) {
+    const IdealDesign design = reference_design(1.0e4, 1.0e5, 6.0, 64);
+    ASSERT_EQ(design.positions[53].r1, design.positions[52].r1);
+    const Build build = ideal_string(design);
+    EXPECT_NO_THROW(model::check_build(build));
     double r1 = 0.0;
-    for (std::size_t n = 1; n < ideal.size(); ++n) {
-        r1 += build.resistors[n - 1].parts[0];
-        EXPECT_NEAR(r1, ideal[n].r1, 1e-12 * ideal[n].r1) << "position " << n + 1;
+    for (std::size_t n = 1; n < design.positions.size(); ++n) {
+        r1 += build.parts[n - 1].resistor.value;
+        EXPECT_NEAR(r1, design.positions[n].r1, 1e-12 * design.positions[n].r1)
+            << "position " << n + 1;
     }
 }
 
 }  // namespace
-}  // namespace attenuator::tolerance
+}  // namespace attenuator::topology

@@ -68,9 +68,9 @@ model::Build standard_ladder(const model::IdealDesign& design, standard::Series 
         // tried is always taken. A pointer, not an optional, for r2: given a literal nullopt,
         // GCC's inliner warns of an uninitialized read on the branch that never runs.
         const auto keep_if_better = [&](const Resistor& r1, const Resistor* r2) {
-            const standard::Score score = standard::score_of(
-                r1.value, r2 ? std::optional<double>(r2->value) : std::nullopt, design.source,
-                design.load, ideal.attenuation_db);
+            const standard::Score score =
+                standard::score_of(r1.value, r2 ? std::optional<double>(r2->value) : std::nullopt,
+                                   design.source, design.load, ideal.attenuation_db);
             if (!best_r1 || standard::better(score, best)) {
                 best = score;
                 best_r1 = r1;

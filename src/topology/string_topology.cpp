@@ -74,9 +74,8 @@ class Builder {
         StringPath path;
         double sum = 0.0;
         for (std::size_t i = 1; i < count(); ++i) {
-            const double aim = method == StringMethod::round_each
-                                   ? ideal_string_resistor(i)
-                                   : ideal_r1(i) - sum;
+            const double aim =
+                method == StringMethod::round_each ? ideal_string_resistor(i) : ideal_r1(i) - sum;
             path.push_back(standard::nearest_resistor(series_, aim, combine_));
             sum += path.back().value;
         }
@@ -218,7 +217,8 @@ std::optional<StringPath> Builder::within(double limit, double window) {
         // so they are kept spread over the window.
         slices.clear();
         for (std::size_t g = 0; g < grown.size(); ++g) {
-            const double slice = (grown[g].sum - low) / (high - low) * static_cast<double>(BEAM_WIDTH);
+            const double slice =
+                (grown[g].sum - low) / (high - low) * static_cast<double>(BEAM_WIDTH);
             slices.push_back(
                 Sliced{static_cast<std::int64_t>(slice), std::fabs(grown[g].sum - ideal), g});
         }
@@ -329,8 +329,8 @@ model::Build ideal_string(const model::IdealDesign& design) {
         }
         model::Position position = tap;
         if (ideal.r2) {
-            position.shunt =
-                model::add_part(build, {model::single(*ideal.r2), {ideal.number, Arm::shunt}, *ideal.r2});
+            position.shunt = model::add_part(
+                build, {model::single(*ideal.r2), {ideal.number, Arm::shunt}, *ideal.r2});
         }
         build.positions.push_back(std::move(position));
     }

@@ -1,27 +1,45 @@
-#include "standard/string_build.h"
+#include "topology/string_topology.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "standard/design_cases.h"
-#include "standard/reference_designs.h"
+#include "design_cases.h"
+#include "model/build.h"
+#include "reference_design.h"
+#include "standard/build_figures.h"
+#include "standard/candidates.h"
+#include "standard/selection.h"
+#include "topology/topologies.h"
 
-namespace attenuator::standard {
+namespace attenuator::topology {
 namespace {
 
-using testing::DesignCase;
-using testing::DESIGNS;
-using testing::loss;
-using testing::named;
-using testing::nearest_in;
+using model::Arm;
+using model::Build;
+using model::IdealDesign;
+using model::IdealPosition;
+using standard::BuildFigures;
+using standard::PositionFigures;
+using standard::Series;
+using standard::testing::DesignCase;
+using standard::testing::DESIGNS;
+using standard::testing::loss;
+using standard::testing::named;
+using standard::testing::nearest_in;
+using testing::reference_design;
 
-// The test's own working of the simple strategies, from the series list alone.
+// The chosen string and its figures.
+BuildFigures chosen_string(const IdealDesign& design, Series series, bool combine) {
+    return standard::figures_of(design, series, combine, standard_string(design, series, combine));
+}
+
+// The test's own working of the simple strings, from the series list alone.
 
 // The smallest |error| a single series shunt gives behind r1: the two values on each side
 // of the shunt that would be exact.
@@ -33,7 +51,7 @@ double best_error_behind(Series series, double r1, const IdealPosition& ideal, d
     const double q = std::pow(10.0, -target / 20.0);
     const double p = q * r1 / (1.0 - q);
     const double exact = p < load ? p * load / (load - p) : 1e300;
-    const std::span<const double> values = series_values(series);
+    const std::span<const double> values = standard::series_values(series);
     const std::size_t at = static_cast<std::size_t>(
         std::lower_bound(values.begin(), values.end(), exact) - values.begin());
     double best = INFINITY;
@@ -47,8 +65,8 @@ double strategy_worst(Series series, const IdealDesign& design, bool track_sum) 
     double sum = 0.0;
     double worst = 0.0;
     for (std::size_t i = 1; i < design.positions.size(); ++i) {
-        const double aim = track_sum ? design.positions[i].r1 - sum
-                                     : design.positions[i].r1 - design.positions[i - 1].r1;
+        const double aim =
+            track_sum ? design.positions[i].r1 - sum : *design.positions[i].string_resistor;
         sum += nearest_in(series, aim);
         worst = std::max(worst, best_error_behind(series, sum, design.positions[i], design.load,
                                                   static_cast<double>(i) * design.step_db));
@@ -56,26 +74,66 @@ double strategy_worst(Series series, const IdealDesign& design, bool track_sum) 
     return worst;
 }
 
+// The same simple strings made of the library's pieces: each string resistor the nearest
+// candidate to its aim (the ideal string resistor, or what brings the sum back to the ideal
+// R1), each shunt the best one behind the real R1.
+Build simple_string(const IdealDesign& design, Series series, bool combine, bool track_sum) {
+    Build build;
+    build.load = design.load;
+    build.tapped_chain = true;
+    model::Position tap;
+    double sum = 0.0;
+    std::vector<model::Resistor> scratch;
+    for (const IdealPosition& ideal : design.positions) {
+        std::optional<model::Resistor> shunt;
+        if (ideal.number == 1) {
+            shunt = standard::first_shunt(ideal, series, combine);
+        } else {
+            const double aim = track_sum ? ideal.r1 - sum : *ideal.string_resistor;
+            const model::Resistor link = standard::nearest_resistor(series, aim, combine);
+            tap.series.push_back(model::add_part(build, {link, {ideal.number, Arm::series}, aim}));
+            sum += link.value;
+            if (model::ideal_shunt(ideal)) {
+                shunt = standard::best_shunt(series, combine, sum, design.source, design.load,
+                                             ideal.attenuation_db, scratch)
+                            .r2;
+            }
+        }
+        model::Position position = tap;
+        if (shunt) {
+            position.shunt = model::add_part(build, {*shunt, {ideal.number, Arm::shunt}, 0.0});
+        }
+        build.positions.push_back(position);
+    }
+    return build;
+}
+
+double simple_worst(const IdealDesign& design, Series series, bool combine, bool track_sum) {
+    return std::fabs(standard::figures_of(design, series, combine,
+                                          simple_string(design, series, combine, track_sum))
+                         .worst_attenuation_db.error);
+}
+
 TEST(StringBuild, SearchNoWorseThanEitherSimpleStrategy) {
     for (const DesignCase& d : DESIGNS) {
         for (Series series : {Series::e12, Series::e24, Series::e96}) {
+            SCOPED_TRACE(named(d, series));
             const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
             const double round_each = strategy_worst(series, design, false);
             const double track_sum = strategy_worst(series, design, true);
-            const BuildFigures searched = string_build(design, series, false);
-            const double found = std::fabs(searched.worst_attenuation_db.error);
+            const double found =
+                std::fabs(chosen_string(design, series, false).worst_attenuation_db.error);
             EXPECT_LE(found, std::min(round_each, track_sum))
-                << named(d, series) << ": search " << found << " dB, rounding each " << round_each
+                << "search " << found << " dB, rounding each " << round_each
                 << " dB, tracking the sum " << track_sum << " dB";
-            // The library's own simple methods come to the same figures.
-            EXPECT_DOUBLE_EQ(std::fabs(string_build(design, series, false, StringMethod::round_each)
-                                           .worst_attenuation_db.error),
-                             round_each)
-                << named(d, series);
-            EXPECT_DOUBLE_EQ(std::fabs(string_build(design, series, false, StringMethod::track_sum)
-                                           .worst_attenuation_db.error),
-                             track_sum)
-                << named(d, series);
+            // The simple strings of the library's pieces come to the same figures.
+            EXPECT_DOUBLE_EQ(simple_worst(design, series, false, false), round_each);
+            EXPECT_DOUBLE_EQ(simple_worst(design, series, false, true), track_sum);
+            // Combining, the search stays no worse than the simple strings combining too.
+            const double combined =
+                std::fabs(chosen_string(design, series, true).worst_attenuation_db.error);
+            EXPECT_LE(combined, simple_worst(design, series, true, false));
+            EXPECT_LE(combined, simple_worst(design, series, true, true));
         }
     }
 }
@@ -85,26 +143,27 @@ TEST(StringBuild, StringSumsToR1AndShuntsAreBestForTheRealR1) {
     const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
     for (Series series : {Series::e24, Series::e96}) {
         SCOPED_TRACE(named(d, series));
-        const BuildFigures built = string_build(design, series, false);
-        EXPECT_EQ(built.kind, BuildKind::string);
-        EXPECT_FALSE(built.positions[0].string_resistor.has_value());
+        const BuildFigures built = chosen_string(design, series, false);
+        EXPECT_TRUE(built.build.tapped_chain);
+        EXPECT_FALSE(model::part_at(built.build, {1, Arm::series}).has_value());
         double sum = 0.0;
         for (std::size_t i = 1; i < built.positions.size(); ++i) {
             const PositionFigures& position = built.positions[i];
-            ASSERT_TRUE(position.string_resistor.has_value());
-            EXPECT_FALSE(position.r1.has_value());
-            sum += position.string_resistor->value;
+            const int n = static_cast<int>(i + 1);
+            const std::optional<std::size_t> link = model::part_at(built.build, {n, Arm::series});
+            ASSERT_TRUE(link.has_value()) << "position " << n;
+            sum += built.build.parts[*link].resistor.value;
             EXPECT_EQ(position.real_r1, sum);
             EXPECT_EQ(std::fabs(position.attenuation_error_db),
                       best_error_behind(series, sum, design.positions[i], d.load,
                                         static_cast<double>(i) * d.step_db))
-                << "position " << i + 1;
+                << "position " << n;
         }
     }
 }
 
 bool is_series_value(Series series, double ohms) {
-    const std::span<const double> values = series_values(series);
+    const std::span<const double> values = standard::series_values(series);
     return std::binary_search(values.begin(), values.end(), ohms);
 }
 
@@ -113,28 +172,23 @@ TEST(StringBuild, PairsAreSeriesValuesAndNeverWorse) {
         for (Series series : {Series::e12, Series::e24}) {
             SCOPED_TRACE(named(d, series));
             const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
-            const BuildFigures singles = string_build(design, series, false);
-            const BuildFigures pairs = string_build(design, series, true);
+            const BuildFigures singles = chosen_string(design, series, false);
+            const BuildFigures pairs = chosen_string(design, series, true);
             EXPECT_LE(std::fabs(pairs.worst_attenuation_db.error),
                       std::fabs(singles.worst_attenuation_db.error));
-            for (const PositionFigures& position : pairs.positions) {
-                for (const std::optional<Resistor>& resistor :
-                     {position.string_resistor, position.r2}) {
-                    if (!resistor) {
-                        continue;
-                    }
-                    EXPECT_TRUE(is_series_value(series, resistor->first)) << resistor->first;
-                    if (resistor->join == Join::none) {
-                        EXPECT_EQ(resistor->value, resistor->first);
-                        continue;
-                    }
-                    EXPECT_TRUE(is_series_value(series, resistor->second)) << resistor->second;
-                    const double joined = resistor->join == Join::series
-                                              ? resistor->first + resistor->second
-                                              : resistor->first * resistor->second /
-                                                    (resistor->first + resistor->second);
-                    EXPECT_EQ(resistor->value, joined);
+            for (const model::Part& part : pairs.build.parts) {
+                const model::Resistor& resistor = part.resistor;
+                EXPECT_TRUE(is_series_value(series, resistor.first)) << resistor.first;
+                if (resistor.join == model::Join::single) {
+                    EXPECT_EQ(resistor.value, resistor.first);
+                    continue;
                 }
+                EXPECT_TRUE(is_series_value(series, resistor.second)) << resistor.second;
+                const double joined =
+                    resistor.join == model::Join::series
+                        ? resistor.first + resistor.second
+                        : resistor.first * resistor.second / (resistor.first + resistor.second);
+                EXPECT_EQ(resistor.value, joined);
             }
         }
     }
@@ -142,12 +196,119 @@ TEST(StringBuild, PairsAreSeriesValuesAndNeverWorse) {
 
 TEST(StringBuild, OnePositionHasNoString) {
     const IdealDesign design = reference_design(10e3, 100e3, 2.0, 1);
-    const BuildFigures built = string_build(design, Series::e24, true);
+    const BuildFigures built = chosen_string(design, Series::e24, true);
     ASSERT_EQ(built.positions.size(), 1u);
-    EXPECT_FALSE(built.positions[0].string_resistor.has_value());
+    EXPECT_TRUE(built.build.positions[0].series.empty());
+    EXPECT_FALSE(model::part_at(built.build, {1, Arm::series}).has_value());
     EXPECT_FALSE(built.worst_step_db.has_value());
     EXPECT_EQ(built.worst_attenuation_db.error, 0.0);
 }
 
+// The tables and the tolerance analysis find a position's resistors by their roles and read
+// R1 from the position's series list, so every build must agree with both: one own series
+// part at each position n >= 2 and none at the wire, one own shunt where the ideal has one;
+// the string's series list the previous one's plus its own link, the ladder's its own part.
+TEST(Builds, PartsCarryTheRolesThePositionsUse) {
+    for (const Topology& topology : TOPOLOGIES) {
+        const bool tapped = topology.kind == BuildKind::string;
+        for (const DesignCase& d : DESIGNS) {
+            const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
+            struct Made {
+                std::string name;
+                Build build;
+            };
+            const std::vector<Made> builds = {
+                {"ideal", topology.ideal(design)},
+                {"E24", topology.standard_values(design, Series::e24, false)},
+                {"E24 combined", topology.standard_values(design, Series::e24, true)},
+            };
+            for (const Made& made : builds) {
+                SCOPED_TRACE(std::string(topology.name) + " " + named(d, Series::e24) + " " +
+                             made.name);
+                const Build& build = made.build;
+                EXPECT_EQ(build.tapped_chain, tapped);
+                ASSERT_EQ(build.positions.size(), design.positions.size());
+                const auto count = [&build](model::Role role) {
+                    return std::count_if(build.parts.begin(), build.parts.end(),
+                                         [role](const model::Part& p) { return p.role == role; });
+                };
+                std::size_t owned = 0;
+                for (const IdealPosition& ideal : design.positions) {
+                    const int n = ideal.number;
+                    const model::Position& position =
+                        build.positions[static_cast<std::size_t>(n - 1)];
+                    const std::optional<double> shunt = model::ideal_shunt(ideal);
+                    ASSERT_EQ(count({n, Arm::series}), n == 1 ? 0 : 1) << "position " << n;
+                    ASSERT_EQ(count({n, Arm::shunt}), shunt ? 1 : 0) << "position " << n;
+                    owned +=
+                        static_cast<std::size_t>(count({n, Arm::series}) + count({n, Arm::shunt}));
+                    ASSERT_EQ(position.shunt, model::part_at(build, {n, Arm::shunt}))
+                        << "position " << n;
+                    if (shunt) {
+                        EXPECT_EQ(build.parts[*position.shunt].ideal_ohm, *shunt)
+                            << "position " << n;
+                    }
+                    if (n == 1) {
+                        EXPECT_TRUE(position.series.empty());
+                        continue;
+                    }
+                    const std::size_t link = *model::part_at(build, {n, Arm::series});
+                    std::vector<std::size_t> expected;
+                    if (tapped) {
+                        expected = build.positions[static_cast<std::size_t>(n - 2)].series;
+                    }
+                    expected.push_back(link);
+                    EXPECT_EQ(position.series, expected) << "position " << n;
+                    EXPECT_EQ(build.parts[link].ideal_ohm,
+                              tapped ? *ideal.string_resistor : ideal.r1)
+                        << "position " << n;
+                }
+                EXPECT_EQ(owned, build.parts.size()) << "parts without a place";
+                EXPECT_NO_THROW(model::check_build(build));
+            }
+        }
+    }
+}
+
+// Ideal values outside 1 ohm ... 10 megohm are flagged on the part at their place, in both
+// builds, and the chosen value is then the series end, not a made-up value.
+TEST(Builds, OutOfRangeIdealsAreFlagged) {
+    // 0.01 dB steps from 600 ohm: the ideal R1 of position 2 is 0.69 ohm, and so its string
+    // link. A load barely above the source asks for a 12 megohm shunt at position 1.
+    const IdealDesign design = reference_design(600.0, 600.03, 0.01, 3);
+    for (const Topology& topology : TOPOLOGIES) {
+        const bool tapped = topology.kind == BuildKind::string;
+        for (bool combine : {false, true}) {
+            SCOPED_TRACE(std::string(topology.name) + (combine ? " combined" : ""));
+            const Build build = topology.standard_values(design, Series::e24, combine);
+            for (const IdealPosition& ideal : design.positions) {
+                const int n = ideal.number;
+                if (const std::optional<std::size_t> link =
+                        model::part_at(build, {n, Arm::series})) {
+                    const double asked = tapped ? *ideal.string_resistor : ideal.r1;
+                    EXPECT_EQ(standard::ideal_out_of_range(build.parts[*link]),
+                              !standard::in_range(asked))
+                        << "position " << n;
+                }
+                if (const std::optional<std::size_t> shunt =
+                        model::part_at(build, {n, Arm::shunt})) {
+                    EXPECT_EQ(standard::ideal_out_of_range(build.parts[*shunt]),
+                              !standard::in_range(*ideal.r2))
+                        << "position " << n;
+                }
+            }
+            const std::optional<std::size_t> first_shunt = model::part_at(build, {1, Arm::shunt});
+            const std::optional<std::size_t> second_link = model::part_at(build, {2, Arm::series});
+            ASSERT_TRUE(first_shunt && second_link);
+            EXPECT_TRUE(standard::ideal_out_of_range(build.parts[*first_shunt]));
+            EXPECT_TRUE(standard::ideal_out_of_range(build.parts[*second_link]));
+            if (!combine) {
+                EXPECT_EQ(build.parts[*first_shunt].resistor.value, standard::HIGHEST_VALUE);
+                EXPECT_EQ(build.parts[*second_link].resistor.value, standard::LOWEST_VALUE);
+            }
+        }
+    }
+}
+
 }  // namespace
-}  // namespace attenuator::standard
+}  // namespace attenuator::topology

@@ -29,9 +29,6 @@ inline constexpr Topology TOPOLOGIES[] = {
     {BuildKind::string, "string", ideal_string, standard_string},
 };
 
-// Every build's kind, the default first.
-inline constexpr BuildKind ALL_BUILDS[] = {BuildKind::ladder, BuildKind::string};
-
 constexpr const Topology& topology_of(BuildKind kind) {
     for (const Topology& topology : TOPOLOGIES) {
         if (topology.kind == kind) {
@@ -55,7 +52,5 @@ constexpr std::optional<BuildKind> parse_build(std::string_view name) {
 constexpr std::string_view build_name(BuildKind kind) {
     return topology_of(kind).name;
 }
-
-static_assert(std::size(ALL_BUILDS) == std::size(TOPOLOGIES));
 
 }  // namespace attenuator::topology

@@ -1,0 +1,51 @@
+// Ideal designs for the tests and the benchmarks, worked out with the ladder formulas in
+// double precision apart from the program's own calculation: q = 10^(-(n-1) D / 20),
+// f = S q, R1 = S - f, R2 = f RL / (RL - f); position 1 a wire with R2 = S RL / (RL - S)
+// when RL > S; the string resistor S 10^(-(n-2) D / 20) (1 - 10^(-D / 20)), the difference
+// of two R1 values worked out without the cancellation.
+#pragma once
+
+#include <cmath>
+#include <optional>
+
+#include "model/ideal_design.h"
+
+namespace attenuator::testing {
+
+// The ideal values of positions 1 ... count for source load S, wiper load RL and step D dB.
+// A position whose load is not above f gets no R2 (its shunt would not be positive).
+inline model::IdealDesign reference_design(double source, double load, double step_db, int count) {
+    model::IdealDesign design;
+    design.source = source;
+    design.load = load;
+    design.step_db = step_db;
+    const auto loaded = [load](double r2) { return r2 * load / (r2 + load); };
+    for (int n = 1; n <= count; ++n) {
+        model::IdealPosition position;
+        position.number = n;
+        position.attenuation_db = static_cast<double>(n - 1) * step_db;
+        if (n == 1) {
+            if (load > source) {
+                position.r2 = source * load / (load - source);
+            }
+        } else {
+            const double q = std::pow(10.0, -(static_cast<double>(n - 1) * step_db) / 20.0);
+            const double f = source * q;
+            position.r1 = source - f;
+            position.d_r1 = position.r1 - design.positions.back().r1;
+            position.string_resistor =
+                source * std::pow(10.0, -(static_cast<double>(n - 2) * step_db) / 20.0) *
+                -std::expm1(-step_db * std::log(10.0) / 20.0);
+            if (load > f) {
+                position.r2 = f * load / (load - f);
+            }
+        }
+        const double shunt = position.r2 ? loaded(*position.r2) : load;
+        position.input = position.r1 + shunt;
+        position.output = position.r1 == 0.0 ? 0.0 : position.r1 * shunt / (position.r1 + shunt);
+        design.positions.push_back(position);
+    }
+    return design;
+}
+
+}  // namespace attenuator::testing
