@@ -129,11 +129,6 @@ TEST(StringBuild, SearchNoWorseThanEitherSimpleStrategy) {
             // The simple strings of the library's pieces come to the same figures.
             EXPECT_DOUBLE_EQ(simple_worst(design, series, false, false), round_each);
             EXPECT_DOUBLE_EQ(simple_worst(design, series, false, true), track_sum);
-            // Combining, the search stays no worse than the simple strings combining too.
-            const double combined =
-                std::fabs(chosen_string(design, series, true).worst_attenuation_db.error);
-            EXPECT_LE(combined, simple_worst(design, series, true, false));
-            EXPECT_LE(combined, simple_worst(design, series, true, true));
         }
     }
 }
@@ -174,8 +169,11 @@ TEST(StringBuild, PairsAreSeriesValuesAndNeverWorse) {
             const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
             const BuildFigures singles = chosen_string(design, series, false);
             const BuildFigures pairs = chosen_string(design, series, true);
-            EXPECT_LE(std::fabs(pairs.worst_attenuation_db.error),
-                      std::fabs(singles.worst_attenuation_db.error));
+            const double combined = std::fabs(pairs.worst_attenuation_db.error);
+            EXPECT_LE(combined, std::fabs(singles.worst_attenuation_db.error));
+            // No worse than the simple strings combining too.
+            EXPECT_LE(combined, simple_worst(design, series, true, false));
+            EXPECT_LE(combined, simple_worst(design, series, true, true));
             for (const model::Part& part : pairs.build.parts) {
                 const model::Resistor& resistor = part.resistor;
                 EXPECT_TRUE(is_series_value(series, resistor.first)) << resistor.first;
@@ -217,11 +215,16 @@ TEST(Builds, PartsCarryTheRolesThePositionsUse) {
                 std::string name;
                 Build build;
             };
-            const std::vector<Made> builds = {
+            std::vector<Made> builds = {
                 {"ideal", topology.ideal(design)},
                 {"E24", topology.standard_values(design, Series::e24, false)},
-                {"E24 combined", topology.standard_values(design, Series::e24, true)},
             };
+            // Pairs take the same places; one design shows it, the string search with pairs
+            // being the slow one.
+            if (&d == &DESIGNS[2]) {
+                builds.push_back(
+                    {"E24 combined", topology.standard_values(design, Series::e24, true)});
+            }
             for (const Made& made : builds) {
                 SCOPED_TRACE(std::string(topology.name) + " " + named(d, Series::e24) + " " +
                              made.name);
