@@ -11,8 +11,11 @@ namespace attenuator::command_design {
 
 ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const LadderDesign& ladder,
                                     const std::optional<standard::BuildFigures>& chosen) {
-    const model::Build build =
-        chosen ? chosen->build : topology::topology_of(request.build).ideal(ladder.ideal);
+    std::optional<model::Build> ideal;
+    if (!chosen) {
+        ideal = topology::topology_of(request.build).ideal(ladder.ideal);
+    }
+    const model::Build& build = chosen ? chosen->build : *ideal;
     ToleranceAnalysis analysis;
     analysis.tolerance_pct = *request.tolerance_pct;
     analysis.trials = static_cast<std::uint64_t>(request.trials);

@@ -58,9 +58,8 @@ void check_build(const Build& build) {
     }
     for (std::size_t i = 0; i < build.parts.size(); ++i) {
         const Resistor& resistor = build.parts[i].resistor;
-        const double pieces[] = {resistor.first, resistor.second};
-        for (std::size_t piece = 0; piece < resistor.part_count(); ++piece) {
-            if (!positive_finite(pieces[piece])) {
+        for (std::size_t slot = 0; slot < resistor.part_count(); ++slot) {
+            if (!positive_finite(resistor.part(slot))) {
                 throw std::invalid_argument("resistor " + std::to_string(i) +
                                             " has a part that is not positive and finite");
             }

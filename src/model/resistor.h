@@ -22,6 +22,9 @@ struct Resistor {
     // 1 for a single part, 2 for a joined pair.
     constexpr std::size_t part_count() const { return join == Join::single ? 1 : 2; }
 
+    // Part 0 (first) or 1 (second), for slot < part_count().
+    constexpr double part(std::size_t slot) const { return slot == 0 ? first : second; }
+
     friend bool operator==(const Resistor&, const Resistor&) = default;
 };
 

@@ -1,6 +1,7 @@
 #include "standard/bill_of_materials.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace attenuator::standard {
 
@@ -10,9 +11,8 @@ namespace {
 template <typename Visit>
 void each_piece(const model::Build& build, Visit visit) {
     for (const model::Part& part : build.parts) {
-        visit(part.resistor.first);
-        if (part.resistor.part_count() == 2) {
-            visit(part.resistor.second);
+        for (std::size_t slot = 0; slot < part.resistor.part_count(); ++slot) {
+            visit(part.resistor.part(slot));
         }
     }
 }

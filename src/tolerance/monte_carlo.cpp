@@ -176,12 +176,11 @@ class Simulation {
 
     DrawnResistor drawn(std::size_t index, std::size_t channel) {
         const model::Resistor& resistor = build_.parts[index].resistor;
-        const double pieces[] = {resistor.first, resistor.second};
         const std::size_t first = streams_.size();
         for (std::size_t slot = 0; slot < resistor.part_count(); ++slot) {
             streams_.push_back(
                 {Xoshiro256StarStar::stream(seed_, stream_index(index, slot, channel)),
-                 pieces[slot]});
+                 resistor.part(slot)});
         }
         return {resistor.join, first, streams_.size() - 1};
     }

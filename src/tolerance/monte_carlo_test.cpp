@@ -15,6 +15,8 @@
 #include "test_seed.h"
 #include "tolerance/tail_select.h"
 #include "tolerance/worst_case.h"
+#include "topology/ladder_topology.h"
+#include "topology/string_topology.h"
 
 namespace attenuator::tolerance {
 namespace {
@@ -26,6 +28,8 @@ using model::in_series;
 using model::Position;
 using model::Resistor;
 using model::single;
+using topology::ideal_ladder;
+using topology::ideal_string;
 
 // The seed of the cases that name none, printed once.
 std::uint64_t default_seed() {
@@ -43,48 +47,6 @@ MonteCarloOptions seeded(std::uint64_t trials, std::uint64_t seed = default_seed
 // A part at place n of one arm, its value the one the design asked for.
 model::Part part(const Resistor& resistor, int place, Arm arm) {
     return {resistor, {place, arm}, resistor.value};
-}
-
-// The design's ideal values as a ladder: every position its own R1 (none for the wire) and
-// its own R2 (where it has one), single parts.
-Build ideal_ladder(const model::IdealDesign& design) {
-    Build build;
-    build.load = design.load;
-    for (const model::IdealPosition& ideal : design.positions) {
-        Position position;
-        if (ideal.r1 != 0.0) {
-            position.series.push_back(
-                model::add_part(build, part(single(ideal.r1), ideal.number, Arm::series)));
-        }
-        if (ideal.r2) {
-            position.shunt =
-                model::add_part(build, part(single(*ideal.r2), ideal.number, Arm::shunt));
-        }
-        build.positions.push_back(position);
-    }
-    return build;
-}
-
-// The design's ideal values as a string: R1(n) is the chain of the string resistors of
-// positions 2 ... n, and every position has its own R2 (where it has one).
-Build ideal_string(const model::IdealDesign& design) {
-    Build build;
-    build.load = design.load;
-    build.tapped_chain = true;
-    Position tap;
-    for (const model::IdealPosition& ideal : design.positions) {
-        if (ideal.string_resistor) {
-            tap.series.push_back(model::add_part(
-                build, part(single(*ideal.string_resistor), ideal.number, Arm::series)));
-        }
-        Position position = tap;
-        if (ideal.r2) {
-            position.shunt =
-                model::add_part(build, part(single(*ideal.r2), ideal.number, Arm::shunt));
-        }
-        build.positions.push_back(position);
-    }
-    return build;
 }
 
 // The ideal 10k source, 100k load, 2 dB design of 24 positions.
