@@ -24,15 +24,17 @@ const IdealDesign& long_design() {
 
 void string_build(benchmark::State& state, Series series, bool combine) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            attenuator::topology::standard_string(long_design(), series, combine));
+        benchmark::DoNotOptimize(attenuator::topology::standard_string(
+            long_design(), series, combine,
+            {attenuator::standard::DEFAULT_SLACK_DB, attenuator::topology::STRING_WINDOW}));
     }
 }
 
 void ladder_build(benchmark::State& state, Series series, bool combine) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            attenuator::topology::standard_ladder(long_design(), series, combine));
+        benchmark::DoNotOptimize(attenuator::topology::standard_ladder(
+            long_design(), series, combine,
+            {attenuator::standard::DEFAULT_SLACK_DB, attenuator::topology::LADDER_WINDOW}));
     }
 }
 

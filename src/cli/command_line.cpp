@@ -356,6 +356,25 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     if (design.combine && lacks_series) {
         goes_with(OptionId::combine, with_series);
     }
+    if (const auto& text = given[OptionId::slack]; text && lacks_series) {
+        goes_with(OptionId::slack, with_series);
+    } else if (text) {
+        const ValueRead read = read_decibels(*text);
+        if (!read.is_value) {
+            refuse(refusals, OptionId::slack, *text,
+                   "not a slack (a number of dB: 0, 0.05, 0.1dB)");
+        } else if (!(read.value >= 0.0 && read.value <= SLACK_DB_HIGHEST)) {
+            refuse(refusals, OptionId::slack, *text,
+                   "out of range (0 to " + formats::shortest_text(SLACK_DB_HIGHEST) + " dB)");
+        } else {
+            design.slack_db = read.value + 0.0;  // -0 is 0
+        }
+    }
+    if (given[OptionId::window] && lacks_series) {
+        goes_with(OptionId::window, with_series);
+    } else if (const auto& text = given[OptionId::window]) {
+        design.window = whole_number(OptionId::window, *text, 1, WINDOW_MAX, refusals);
+    }
     if (given[OptionId::channels] && lacks_series) {
         goes_with(OptionId::channels, with_series);
     } else if (const auto& text = given[OptionId::channels]) {

@@ -379,7 +379,7 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
     }
 }
 
-const char* const AMBIGUOUS_S = ": it could be --source, --steps, --series or --seed";
+const char* const AMBIGUOUS_S = ": it could be --source, --steps, --series, --slack or --seed";
 
 // An ambiguous or misspelt option: one line that names the options it could be, and the
 // argument behind it, unless it begins with a dash, taken as its value; nothing that follows
@@ -434,8 +434,8 @@ TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
         {{"-source", "10k"},
          {std::string("unknown argument '-source': did you mean --source?") + SEE_HELP}},
         {{"-s", "10k"},
-         {std::string("unknown argument '-s': did you mean --source, --steps, --series or "
-                      "--seed?") +
+         {std::string("unknown argument '-s': did you mean --source, --steps, --series, "
+                      "--slack or --seed?") +
           SEE_HELP}},
         // Nothing near: no suggestion, and a following value still taken as its own.
         {{"--bogus", "3", "--frobnicate", "x"},

@@ -21,6 +21,11 @@ inline constexpr double RESISTANCE_HIGHEST_OHM = standard::HIGHEST_VALUE;
 // works with, to be finite.
 inline constexpr double STEP_DB_LOWEST = 1e-300;
 
+// The rule's slack, in dB, both ends included: beyond the top every candidate of a window
+// lies within it anyway. The window, in the build's own terms (series values or steps).
+inline constexpr double SLACK_DB_HIGHEST = 20.0;
+inline constexpr int WINDOW_MAX = 10;
+
 // Limits of the further options; the largest count of trials is the analysis' own.
 inline constexpr int CHANNELS_MAX = 1000;
 inline constexpr std::int32_t TRIALS_MIN = 100;

@@ -47,6 +47,9 @@ static_assert(STEP_DB_BOUND == 20.0 && STEP_DB_LOWEST == 1e-300 && MAX_STEPS == 
 static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
 static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
+static_assert(standard::DEFAULT_SLACK_DB == 0.05 && SLACK_DB_HIGHEST == 20.0);
+static_assert(standard::PAIR_MARGIN_PERCENT == 1.0);
+static_assert(topology::LADDER_WINDOW == 3 && topology::STRING_WINDOW == 1 && WINDOW_MAX == 10);
 
 constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::help, "help", 'h', "", OptionGroup::program, false, "print this help and exit",
@@ -79,7 +82,21 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "between the contacts, each position its own R2)",
      build_words},
     {OptionId::combine, "combine", 0, "", OptionGroup::standard, false,
-     "let any resistor be two values in series or in parallel", nullptr},
+     "let any resistor be two values in series or in parallel; a\n"
+     "pair only where no single value comes within the slack or it\n"
+     "lowers the input error by more than 1% of the source load",
+     nullptr},
+    {OptionId::slack, "slack", 0, "D", OptionGroup::standard, false,
+     "the choice's trade in dB (0.05, the default; 0 to 20): of the\n"
+     "choices within D of the smallest attenuation error (in the\n"
+     "string build the worst position's), the one whose input\n"
+     "resistance is nearest the source load; 0 for attenuation first",
+     nullptr},
+    {OptionId::window, "window", 0, "N", OptionGroup::standard, false,
+     "the candidates, 1 to 10: N series values on each side of each\n"
+     "ideal value in the ladder build (3, the default), each R1\n"
+     "within N series steps of its ideal in the string build (1)",
+     nullptr},
     {OptionId::channels, "channels", 0, "N", OptionGroup::standard, false,
      "the parts list for N channels (1, the default; 2 for stereo)", nullptr},
     {OptionId::parts, "parts", 0, "", OptionGroup::standard, false,

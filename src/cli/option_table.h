@@ -23,6 +23,8 @@ enum class OptionId {
     series,
     build,
     combine,
+    slack,
+    window,
     channels,
     parts,
     tolerance,

@@ -1,6 +1,7 @@
 #include "cli/usage_text.h"
 
 #include <string>
+#include <vector>
 
 #include "cli/option_table.h"
 #include "entry/parameter_ranges.h"
@@ -97,7 +98,7 @@ void append_row(std::string& text, const OptionEntry& entry, std::size_t column)
 std::string synopsis() {
     std::string program = "Usage: attenuator [";
     std::string design(PROGRAM_INDENT);
-    std::string groups[2];
+    std::vector<std::string> groups[2];
     for (const OptionEntry& entry : option_table()) {
         const std::string label = name_with_value(entry);
         switch (entry.group) {
@@ -115,16 +116,31 @@ std::string synopsis() {
                 break;
             case OptionGroup::standard:
             case OptionGroup::tolerance: {
-                std::string& line = groups[entry.group == OptionGroup::standard ? 0 : 1];
-                line.append(line.empty() ? "[" + label : " [" + label + "]");
+                std::vector<std::string>& items =
+                    groups[entry.group == OptionGroup::standard ? 0 : 1];
+                items.push_back(items.empty() ? "[" + label : "[" + label + "]");
                 break;
             }
         }
     }
     design.pop_back();
     std::string text = program + "]\n" + design + "\n";
-    for (const std::string& line : groups) {
-        text.append(PROGRAM_INDENT.size(), ' ').append(line).append("]\n");
+    // A group too long for its line goes on below its opening bracket.
+    constexpr std::size_t WIDTH = 79;
+    const std::string indent(PROGRAM_INDENT.size(), ' ');
+    for (const std::vector<std::string>& items : groups) {
+        std::string line = indent;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const bool last = i + 1 == items.size();
+            if (i > 0 && line.size() + 1 + items[i].size() + (last ? 1 : 0) > WIDTH) {
+                text.append(line).append("\n");
+                line = indent + " ";
+            } else if (i > 0) {
+                line.append(" ");
+            }
+            line.append(items[i]);
+        }
+        text.append(line).append("]\n");
     }
     return text;
 }

@@ -39,6 +39,8 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
         parameters.push_back({"build", topology::build_name(request.build)});
     }
     if (outcome.chosen) {
+        parameters.push_back({"slack_db", outcome.chosen->rule.slack_db});
+        parameters.push_back({"window", std::int64_t{outcome.chosen->rule.window}});
         parameters.push_back({"channels", std::int64_t{request.channels}});
     }
     if (outcome.tolerance) {

@@ -25,6 +25,12 @@ std::optional<OutputFormat> parse_format(std::string_view name) {
     return std::nullopt;
 }
 
+standard::ChoiceRule choice_rule(const DesignRequest& request) {
+    return standard::ChoiceRule{
+        request.slack_db,
+        request.window.value_or(topology::topology_of(request.build).default_window)};
+}
+
 WiperLoadCheck::WiperLoadCheck(double source_ohm, double db_per_step)
     : source_ohm_(source_ohm),
       db_per_step_(db_per_step),

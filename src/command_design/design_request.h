@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "standard/selection.h"
 #include "standard/series.h"
 #include "topology/topologies.h"
 
@@ -43,6 +44,9 @@ struct DesignRequest {
     std::optional<standard::Series> series;
     topology::BuildKind build = topology::BuildKind::ladder;
     bool combine = false;
+    // The choice's rule: its slack in dB and its window (none: the build's default).
+    double slack_db = standard::DEFAULT_SLACK_DB;
+    std::optional<int> window;
     int channels = 1;
     bool parts = false;
 
@@ -51,6 +55,9 @@ struct DesignRequest {
     std::int64_t trials = DEFAULT_TRIALS;
     std::uint64_t seed = DEFAULT_SEED;
 };
+
+// The rule the request's standard values are chosen by, the window settled for its build.
+standard::ChoiceRule choice_rule(const DesignRequest& request);
 
 // Whether a wiper load builds a design of one source and step. Step 2 has the largest
 // divider value; a wiper load not above it gives a negative or infinite R2 there. The check

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_design/section_values.h"
+#include "formats/number_text.h"
 #include "report/text_grid.h"
 #include "standard/resistor_marking.h"
 #include "standard/series.h"
@@ -108,16 +109,34 @@ formats::Cell out_of_range_names(const model::Part* series, bool link, const mod
 standard::BuildFigures choose_standard_values(const DesignRequest& request,
                                               const LadderDesign& ladder) {
     const topology::Topology& topology = topology::topology_of(request.build);
+    const standard::ChoiceRule rule = choice_rule(request);
     return standard::figures_of(
-        ladder.ideal, *request.series, request.combine,
-        topology.standard_values(ladder.ideal, *request.series, request.combine));
+        ladder.ideal, *request.series, request.combine, rule,
+        topology.standard_values(ladder.ideal, *request.series, request.combine, rule));
 }
 
 void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
                           const std::vector<standard::OrderLine>& parts, int channels) {
+    const topology::Topology& topology = topology::topology_of(build);
     put_formatted(sink, "Standard values: %s series, %s build%s\n",
-                  {standard::series_name(figures.series), topology::build_name(build),
-                   figures.combine ? ", pairs where they come closer" : ""});
+                  {standard::series_name(figures.series), topology.name,
+                   figures.combine ? ", pairs where they earn their place" : ""});
+    const std::string slack = formats::shortest_text(figures.rule.slack_db);
+    const int window = figures.rule.window;
+    sink.put("Rule: ");
+    put_formatted(sink, topology.rule_text, {std::string_view(slack)});
+    sink.put("; window: ");
+    put_formatted(sink, topology.window_text, {ReportArg::whole(window), window == 1 ? "" : "s"});
+    sink.put("\n");
+    if (figures.combine) {
+        put_formatted(sink,
+                      "Pairs: only where no single value comes within %s dB or one lowers the\n"
+                      "input error by more than %s %%; %d of %d resistors are pairs\n",
+                      {std::string_view(slack),
+                       std::string_view(formats::shortest_text(standard::PAIR_MARGIN_PERCENT)),
+                       ReportArg::whole(figures.pairs),
+                       ReportArg::whole(static_cast<std::int64_t>(figures.build.parts.size()))});
+    }
     const model::Build& chosen = figures.build;
     const bool string = chosen.tapped_chain;
     // The resistor columns (which may hold a pair) on the left, the figures on the right;
@@ -240,6 +259,7 @@ void append_standard_summary(std::vector<formats::Field>& summary, const BuildFi
     summary.push_back({"step_error_worst_db",
                        optional_cell(figures.worst_step_db, &standard::WorstError::error)});
     summary.push_back({"input_error_worst_pct", figures.worst_input_percent.error});
+    summary.push_back({"pairs_used", std::int64_t{figures.pairs}});
 }
 
 }  // namespace attenuator::command_design

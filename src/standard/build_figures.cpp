@@ -19,11 +19,15 @@ void keep_worse(WorstError& worst, double error, int position) {
 }  // namespace
 
 BuildFigures figures_of(const model::IdealDesign& design, Series series, bool combine,
-                        model::Build build) {
+                        const ChoiceRule& rule, model::Build build) {
     BuildFigures result;
     result.series = series;
     result.combine = combine;
+    result.rule = rule;
     result.build = std::move(build);
+    for (const model::Part& part : result.build.parts) {
+        result.pairs += part.resistor.join != model::Join::single ? 1 : 0;
+    }
     for (std::size_t i = 0; i < result.build.positions.size(); ++i) {
         const model::Position& position = result.build.positions[i];
         PositionFigures figures;

@@ -7,6 +7,7 @@
 
 #include "model/build.h"
 #include "model/ideal_design.h"
+#include "standard/selection.h"
 #include "standard/series.h"
 
 namespace attenuator::standard {
@@ -34,17 +35,19 @@ struct WorstError {
 struct BuildFigures {
     Series series = Series::e24;
     bool combine = false;  // a resistor may be two values joined
+    ChoiceRule rule;       // the rule the values were chosen by
     model::Build build;    // the chosen values
+    int pairs = 0;         // the parts that are two values joined
     std::vector<PositionFigures> positions;
     WorstError worst_attenuation_db;
     std::optional<WorstError> worst_step_db;  // none for a single position
     WorstError worst_input_percent;
 };
 
-// The figures of build, made of values of series for design. Everything is computed from
-// the build's values and the design's loads and step.
+// The figures of build, made of values of series for design by rule. Everything is computed
+// from the build's values and the design's loads and step.
 BuildFigures figures_of(const model::IdealDesign& design, Series series, bool combine,
-                        model::Build build);
+                        const ChoiceRule& rule, model::Build build);
 
 // The value the design asks for at part's place lies outside [LOWEST_VALUE, HIGHEST_VALUE],
 // so no single series value comes near it.

@@ -35,7 +35,7 @@ std::vector<Built> builds() {
             for (bool tapped : {false, true}) {
                 result.push_back(
                     {name + (tapped ? " string" : " ladder"), design,
-                     figures_of(design, Series::e24, combine,
+                     figures_of(design, Series::e24, combine, ChoiceRule{},
                                 testing::nearest_build(design, Series::e24, combine, tapped))});
             }
         }
@@ -150,7 +150,7 @@ TEST(BuildFigures, WorstKeepsTheSignAndTheFirstPosition) {
     build.positions[1].shunt = solder(2, Arm::shunt, 10000.0);
     build.positions[2].series = {solder(3, Arm::series, 3000.0)};  // too much
     build.positions[2].shunt = solder(3, Arm::shunt, 6800.0);
-    const BuildFigures figures = figures_of(design, Series::e24, false, build);
+    const BuildFigures figures = figures_of(design, Series::e24, false, ChoiceRule{}, build);
     const double errors[] = {figures.positions[1].attenuation_error_db,
                              figures.positions[2].attenuation_error_db};
     const int worst = std::fabs(errors[0]) > std::fabs(errors[1]) ? 2 : 3;

@@ -8,24 +8,22 @@ namespace attenuator::standard {
 
 namespace {
 
-// How many values next to the ideal are tried as the main value of a pair; the second
-// value then trims the remainder, which is why it is looked up around the exact trim.
-constexpr std::size_t PAIR_MAINS = 3;
-
-void append_series_pairs(Series series, double ideal, std::vector<model::Resistor>& out) {
+void append_series_pairs(Series series, double ideal, std::size_t per_side,
+                         std::vector<model::Resistor>& out) {
     const std::span<const double> values = series_values(series);
     const auto below = std::lower_bound(values.begin(), values.end(), ideal);
     const std::size_t end = static_cast<std::size_t>(below - values.begin());
     const std::size_t begin = end >= PAIR_MAINS ? end - PAIR_MAINS : 0;
     for (std::size_t i = end; i-- > begin;) {
         const double main = values[i];
-        for (double trim : values_around(series, ideal - main, SINGLES_PER_SIDE).values) {
+        for (double trim : values_around(series, ideal - main, per_side).values) {
             out.push_back(model::in_series(main, trim));
         }
     }
 }
 
-void append_parallel_pairs(Series series, double ideal, std::vector<model::Resistor>& out) {
+void append_parallel_pairs(Series series, double ideal, std::size_t per_side,
+                           std::vector<model::Resistor>& out) {
     if (!(ideal > 0.0)) {
         return;
     }
@@ -37,7 +35,7 @@ void append_parallel_pairs(Series series, double ideal, std::vector<model::Resis
         const double main = values[i];
         // main > ideal > 0, so the trim is positive and finite.
         const double trim = (ideal * main) / (main - ideal);
-        for (double value : values_around(series, trim, SINGLES_PER_SIDE).values) {
+        for (double value : values_around(series, trim, per_side).values) {
             out.push_back(model::in_parallel(main, value));
         }
     }
@@ -45,20 +43,21 @@ void append_parallel_pairs(Series series, double ideal, std::vector<model::Resis
 
 }  // namespace
 
-void append_candidates(Series series, double ideal, bool combine,
+void append_candidates(Series series, double ideal, bool combine, std::size_t per_side,
                        std::vector<model::Resistor>& out) {
-    for (double value : values_around(series, ideal, SINGLES_PER_SIDE).values) {
+    for (double value : values_around(series, ideal, per_side).values) {
         out.push_back(model::single(value));
     }
     if (combine && !std::isnan(ideal)) {
-        append_series_pairs(series, ideal, out);
-        append_parallel_pairs(series, ideal, out);
+        append_series_pairs(series, ideal, per_side, out);
+        append_parallel_pairs(series, ideal, per_side, out);
     }
 }
 
-std::vector<model::Resistor> candidates(Series series, double ideal, bool combine) {
+std::vector<model::Resistor> candidates(Series series, double ideal, bool combine,
+                                        std::size_t per_side) {
     std::vector<model::Resistor> result;
-    append_candidates(series, ideal, combine, result);
+    append_candidates(series, ideal, combine, per_side, result);
     return result;
 }
 

@@ -119,45 +119,111 @@ TEST(Candidates, NearestIsTheClosestCandidate) {
     EXPECT_EQ(nearest_resistor(Series::e24, 4700.0, true), model::single(4700.0));
 }
 
-TEST(Selection, SmallerErrorThenInputCloserToTheSource) {
+Scored scored(double error_db, double input_deviation, int parts = 2) {
+    return Scored{Score{error_db, input_deviation}, parts};
+}
+
+TEST(Selection, WithinTheSlackTheInputDecides) {
     struct Case {
-        Score a;
-        Score b;
-        bool a_better;
+        const char* what;
+        std::vector<Scored> candidates;
+        double slack_db;
+        std::size_t chosen;
     };
-    const Case cases[] = {{{0.1, 50.0}, {0.2, 1.0}, true},   {{-0.1, 50.0}, {0.2, 1.0}, true},
-                          {{0.3, 1.0}, {-0.2, 50.0}, false}, {{0.1, 5.0}, {-0.1, 6.0}, true},
-                          {{-0.1, 6.0}, {0.1, 5.0}, false},  {{0.1, 5.0}, {0.1, 5.0}, false}};
+    const Case cases[] = {
+        {"no slack: attenuation first", {scored(0.03, 900.0), scored(-0.01, 2500.0)}, 0.0, 1},
+        {"no slack: input on a tie", {scored(0.02, 900.0), scored(-0.02, 800.0)}, 0.0, 1},
+        {"within the slack the input decides",
+         {scored(0.03, 900.0), scored(-0.01, 2500.0)},
+         0.05,
+         0},
+        {"the slack is counted from the best error, not from zero",
+         {scored(0.08, 100.0), scored(-0.02, 2500.0), scored(0.069, 300.0)},
+         0.05,
+         2},
+        {"at the slack's edge, included", {scored(0.05, 100.0), scored(0.0, 2500.0)}, 0.05, 0},
+        {"the same input: the smaller error", {scored(0.04, 700.0), scored(-0.01, 700.0)}, 0.05, 1},
+        {"a full tie: the earlier", {scored(0.01, 700.0), scored(-0.01, 700.0)}, 0.05, 0},
+        {"a sign does not count", {scored(-0.2, 100.0), scored(0.1, 500.0)}, 0.0, 1},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(better(c.a, c.b), c.a_better)
-            << c.a.error_db << "/" << c.a.input_deviation << " vs " << c.b.error_db << "/"
-            << c.b.input_deviation;
+        EXPECT_EQ(choose(c.candidates, c.slack_db, 100.0), c.chosen) << c.what;
     }
 }
 
-// The best shunt looks at the two candidates next to the exact one only; no other candidate
-// may do better.
-TEST(Selection, BestShuntIsTheBestCandidate) {
+TEST(Selection, APairMustEarnItsPlace) {
+    struct Case {
+        const char* what;
+        std::vector<Scored> candidates;
+        std::size_t chosen;
+    };
+    // A margin of 100 ohms (1 % of a 10k source); slack 0.05 dB.
+    const Case cases[] = {
+        {"a pair barely better in input: the single",
+         {scored(0.04, 300.0, 2), scored(0.0, 250.0, 3)},
+         0},
+        {"a pair better by more than the margin",
+         {scored(0.04, 300.0, 2), scored(0.0, 150.0, 3)},
+         1},
+        {"no single within the slack: the pair",
+         {scored(0.2, 10.0, 2), scored(0.001, 900.0, 3)},
+         1},
+        {"each pair earns its place: two pairs over one only by the margin",
+         {scored(0.0, 500.0, 2), scored(0.0, 350.0, 3), scored(0.0, 300.0, 4)},
+         1},
+        {"two pairs past the margin of one",
+         {scored(0.0, 500.0, 2), scored(0.0, 350.0, 3), scored(0.0, 240.0, 4)},
+         2},
+        {"the margin is no reason for a worse pair",
+         {scored(0.0, 500.0, 2), scored(0.3, 0.0, 3)},
+         0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(choose(c.candidates, 0.05, 100.0), c.chosen) << c.what;
+    }
+    EXPECT_DOUBLE_EQ(pair_margin_ohm(10e3), 100.0);
+}
+
+// On random sets the choice keeps to its rule: within the slack of the best error, beaten
+// on both errors by no candidate with no more parts, and a candidate with more parts than
+// the fewest within the slack only by the margin over every one with fewer.
+TEST(Selection, NoChoiceBeatenOnBothErrorsWithNoMoreParts) {
     SCOPED_TRACE("seed " + std::to_string(seed()));
-    std::mt19937 rng(seed() + 3);
-    std::uniform_real_distribution<double> fraction(0.05, 0.995);
-    std::uniform_real_distribution<double> decibels(0.5, 60.0);
-    std::vector<model::Resistor> scratch;
-    for (bool combine : {false, true}) {
-        for (int i = 0; i < 300; ++i) {
-            const double source = 10000.0;
-            const double load = 100000.0;
-            const double target = decibels(rng);
-            const double r1 = source * fraction(rng);
-            const ShuntPick pick =
-                best_shunt(Series::e24, combine, r1, source, load, target, scratch);
-            ASSERT_TRUE(pick.r2.has_value());
-            // scratch now holds the candidates the pick came from.
-            for (const model::Resistor& candidate : scratch) {
-                const Score score = score_of(r1, candidate.value, source, load, target);
-                EXPECT_FALSE(better(score, pick.score))
-                    << r1 << " " << target << ": " << candidate.value << " beats "
-                    << pick.r2->value;
+    std::mt19937 rng(seed() + 5);
+    std::uniform_real_distribution<double> error(-0.3, 0.3);
+    std::uniform_real_distribution<double> input(0.0, 1000.0);
+    std::uniform_int_distribution<int> parts(2, 4);
+    std::uniform_int_distribution<int> size(1, 12);
+    const double margin = 100.0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<Scored> candidates;
+        const int count = size(rng);
+        for (int i = 0; i < count; ++i) {
+            // Coarse values, so that ties and edges of the slack come up.
+            candidates.push_back(scored(std::round(error(rng) * 50.0) / 50.0,
+                                        std::round(input(rng) / 50.0) * 50.0, parts(rng)));
+        }
+        const double slack = trial % 3 == 0 ? 0.0 : 0.05;
+        const std::size_t chosen = choose(candidates, slack, margin);
+        ASSERT_LT(chosen, candidates.size());
+        const Scored& c = candidates[chosen];
+        double best = INFINITY;
+        for (const Scored& d : candidates) {
+            best = std::min(best, std::fabs(d.score.error_db));
+        }
+        EXPECT_LE(std::fabs(c.score.error_db), best + slack) << "trial " << trial;
+        for (const Scored& d : candidates) {
+            const bool within = std::fabs(d.score.error_db) <= best + slack;
+            EXPECT_FALSE(d.parts <= c.parts &&
+                         std::fabs(d.score.error_db) < std::fabs(c.score.error_db) &&
+                         d.score.input_deviation < c.score.input_deviation)
+                << "trial " << trial << ": beaten on both";
+            if (within && d.parts == c.parts) {
+                EXPECT_GE(d.score.input_deviation, c.score.input_deviation) << "trial " << trial;
+            }
+            if (within && d.parts < c.parts) {
+                EXPECT_LT(c.score.input_deviation, d.score.input_deviation - margin)
+                    << "trial " << trial << ": more parts without the margin";
             }
         }
     }

@@ -1,9 +1,10 @@
 #include "standard/selection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "model/divider.h"
-#include "standard/candidates.h"
 
 namespace attenuator::standard {
 
@@ -12,57 +13,45 @@ Score score_of(double r1, std::optional<double> r2, double source, double load, 
                  std::fabs(model::input_resistance(r1, r2, load) - source)};
 }
 
-bool better(const Score& a, const Score& b) {
-    const double error_a = std::fabs(a.error_db);
-    const double error_b = std::fabs(b.error_db);
-    if (error_a != error_b) {
-        return error_a < error_b;
-    }
-    return a.input_deviation < b.input_deviation;
+double pair_margin_ohm(double source) {
+    return source * (PAIR_MARGIN_PERCENT / 100.0);
 }
 
-std::optional<model::Resistor> first_shunt(const model::IdealPosition& position, Series series,
-                                           bool combine) {
-    if (const std::optional<double> shunt = model::ideal_shunt(position)) {
-        return nearest_resistor(series, *shunt, combine);
+std::size_t choose(std::span<const Scored> scored, double slack_db, double margin_ohm) {
+    double best_error = std::fabs(scored.front().score.error_db);
+    int most_parts = 0;
+    for (const Scored& candidate : scored) {
+        best_error = std::min(best_error, std::fabs(candidate.score.error_db));
+        most_parts = std::max(most_parts, candidate.parts);
     }
-    return std::nullopt;
-}
-
-ShuntPick best_shunt(Series series, bool combine, double r1, double source, double load,
-                     double target_db, std::vector<model::Resistor>& scratch) {
-    const std::optional<double> exact = model::exact_shunt(r1, load, target_db);
-    const double aim = exact.value_or(HIGHEST_VALUE);
-    scratch.clear();
-    append_candidates(series, aim, combine, scratch);
-    // The loss falls as the shunt grows, so the best candidate is the nearest one on either
-    // side of the exact shunt: only those two need their loss worked out. Without an exact
-    // shunt the largest candidate comes closest.
-    const model::Resistor* below = nullptr;
-    const model::Resistor* above = nullptr;
-    for (const model::Resistor& candidate : scratch) {
-        if ((!exact || candidate.value <= aim) &&
-            (below == nullptr || candidate.value > below->value)) {
-            below = &candidate;
+    const double limit = best_error + slack_db;
+    const auto preferred = [](const Score& a, const Score& b) {
+        if (a.input_deviation != b.input_deviation) {
+            return a.input_deviation < b.input_deviation;
         }
-        if (exact && candidate.value >= aim &&
-            (above == nullptr || candidate.value < above->value)) {
-            above = &candidate;
+        return std::fabs(a.error_db) < std::fabs(b.error_db);
+    };
+    // The best within the limit for each count of parts.
+    std::vector<std::size_t> best(static_cast<std::size_t>(most_parts) + 1, scored.size());
+    for (std::size_t i = 0; i < scored.size(); ++i) {
+        const Score& score = scored[i].score;
+        std::size_t& kept = best[static_cast<std::size_t>(std::max(scored[i].parts, 0))];
+        if (std::fabs(score.error_db) <= limit &&
+            (kept == scored.size() || preferred(score, scored[kept].score))) {
+            kept = i;
         }
     }
-    ShuntPick best;
-    bool found = false;
-    for (const model::Resistor* candidate : {below, above}) {
-        if (candidate == nullptr) {
+    std::size_t choice = scored.size();
+    for (const std::size_t candidate : best) {
+        if (candidate == scored.size()) {
             continue;
         }
-        const Score score = score_of(r1, candidate->value, source, load, target_db);
-        if (!found || better(score, best.score)) {
-            best = ShuntPick{*candidate, score};
-            found = true;
+        if (choice == scored.size() || scored[candidate].score.input_deviation <
+                                           scored[choice].score.input_deviation - margin_ohm) {
+            choice = candidate;
         }
     }
-    return best;
+    return choice == scored.size() ? 0 : choice;  // 0: no finite error at all
 }
 
 }  // namespace attenuator::standard

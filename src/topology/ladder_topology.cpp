@@ -1,10 +1,10 @@
 #include "topology/ladder_topology.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "standard/candidates.h"
-#include "standard/selection.h"
 
 namespace attenuator::topology {
 
@@ -26,6 +26,27 @@ void add_position(model::Build& build, int n, const std::optional<Resistor>& r1,
     build.positions.push_back(position);
 }
 
+// The candidates for one arm: none stands for the wire or the missing shunt.
+void arm_candidates(standard::Series series, bool combine, std::size_t per_side,
+                    std::optional<double> ideal, std::vector<std::optional<Resistor>>& out) {
+    out.clear();
+    if (!ideal) {
+        out.emplace_back();
+        return;
+    }
+    for (const Resistor& candidate : standard::candidates(series, *ideal, combine, per_side)) {
+        out.emplace_back(candidate);
+    }
+}
+
+int parts_of(const std::optional<Resistor>& resistor) {
+    return resistor ? static_cast<int>(resistor->part_count()) : 0;
+}
+
+std::optional<double> value_of(const std::optional<Resistor>& resistor) {
+    return resistor ? std::optional<double>(resistor->value) : std::nullopt;
+}
+
 }  // namespace
 
 model::Build ideal_ladder(const model::IdealDesign& design) {
@@ -42,51 +63,32 @@ model::Build ideal_ladder(const model::IdealDesign& design) {
 }
 
 model::Build standard_ladder(const model::IdealDesign& design, standard::Series series,
-                             bool combine) {
+                             bool combine, const standard::ChoiceRule& rule) {
     model::Build build;
     build.load = design.load;
-    std::vector<Resistor> r1_candidates;
-    std::vector<Resistor> r2_candidates;
-    for (std::size_t i = 0; i < design.positions.size(); ++i) {
-        const model::IdealPosition& ideal = design.positions[i];
+    const auto per_side = static_cast<std::size_t>(rule.window);
+    const double margin = standard::pair_margin_ohm(design.source);
+    std::vector<std::optional<Resistor>> r1_candidates;
+    std::vector<std::optional<Resistor>> r2_candidates;
+    std::vector<standard::Scored> scored;
+    for (const model::IdealPosition& ideal : design.positions) {
         const std::optional<double> shunt = model::ideal_shunt(ideal);
-        if (i == 0) {
-            add_position(build, ideal.number, std::nullopt, 0.0,
-                         standard::first_shunt(ideal, series, combine), shunt.value_or(0.0));
-            continue;
-        }
-        r1_candidates.clear();
-        standard::append_candidates(series, ideal.r1, combine, r1_candidates);
-        r2_candidates.clear();
-        if (shunt) {
-            standard::append_candidates(series, *shunt, combine, r2_candidates);
-        }
-        standard::Score best{};
-        std::optional<Resistor> best_r1;
-        std::optional<Resistor> best_r2;
-        // Takes the pair (no r2: no shunt) when it beats the best so far; the first pair
-        // tried is always taken. A pointer, not an optional, for r2: given a literal nullopt,
-        // GCC's inliner warns of an uninitialized read on the branch that never runs.
-        const auto keep_if_better = [&](const Resistor& r1, const Resistor* r2) {
-            const standard::Score score =
-                standard::score_of(r1.value, r2 ? std::optional<double>(r2->value) : std::nullopt,
-                                   design.source, design.load, ideal.attenuation_db);
-            if (!best_r1 || standard::better(score, best)) {
-                best = score;
-                best_r1 = r1;
-                best_r2 = r2 ? std::optional<Resistor>(*r2) : std::nullopt;
-            }
-        };
-        for (const Resistor& r1 : r1_candidates) {
-            if (!shunt) {
-                keep_if_better(r1, nullptr);
-                continue;
-            }
-            for (const Resistor& r2 : r2_candidates) {
-                keep_if_better(r1, &r2);
+        arm_candidates(series, combine, per_side,
+                       ideal.r1 != 0.0 ? std::optional<double>(ideal.r1) : std::nullopt,
+                       r1_candidates);
+        arm_candidates(series, combine, per_side, shunt, r2_candidates);
+        scored.clear();
+        for (const std::optional<Resistor>& r1 : r1_candidates) {
+            for (const std::optional<Resistor>& r2 : r2_candidates) {
+                scored.push_back(
+                    {standard::score_of(value_of(r1).value_or(0.0), value_of(r2), design.source,
+                                        design.load, ideal.attenuation_db),
+                     parts_of(r1) + parts_of(r2)});
             }
         }
-        add_position(build, ideal.number, best_r1, ideal.r1, best_r2, shunt.value_or(0.0));
+        const std::size_t choice = standard::choose(scored, rule.slack_db, margin);
+        add_position(build, ideal.number, r1_candidates[choice / r2_candidates.size()], ideal.r1,
+                     r2_candidates[choice % r2_candidates.size()], shunt.value_or(0.0));
     }
     return build;
 }

@@ -4,23 +4,25 @@
 
 #include "model/build.h"
 #include "model/ideal_design.h"
+#include "standard/selection.h"
 #include "standard/series.h"
 
 namespace attenuator::topology {
+
+// The candidates of the ladder lie within this many series values on each side of the ideal.
+inline constexpr int LADDER_WINDOW = 3;
 
 // The design as a ladder of single parts at the ideal values: position by position its R1
 // (when not the wire) and then its R2 (when it has one).
 model::Build ideal_ladder(const model::IdealDesign& design);
 
-// The ladder of values from series (with combine: each may also be two values joined, see
-// append_candidates), in the same order of parts.
-// Position 1 keeps R1 a wire and gets the candidate nearest to its ideal shunt, if it has
-// one. Position n >= 2 gets, among every R1 of append_candidates(ideal R1) with every R2 of
-// append_candidates(ideal R2) (no R2 where the position has no shunt), the pair whose
-// attenuation with the load attached is closest to the position's; a tie goes to the pair
-// whose input resistance is closer to the source. Single values are always among the
-// candidates, so with combine no position's error is larger than without.
+// The ladder of values from series, in the same order of parts. Each position on its own
+// is the rule's choice (see standard::choose, with the rule's slack) among every R1 of
+// append_candidates(ideal R1, rule.window) with every R2 of append_candidates(ideal R2,
+// rule.window): the window is rule.window series values on each side of each ideal value,
+// and with combine the pairs built around them. Position 1 keeps its R1 a wire, and a
+// position without a shunt has no R2; every choice is scored with the load attached.
 model::Build standard_ladder(const model::IdealDesign& design, standard::Series series,
-                             bool combine);
+                             bool combine, const standard::ChoiceRule& rule);
 
 }  // namespace attenuator::topology

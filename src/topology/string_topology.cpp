@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -20,9 +21,62 @@ namespace {
 
 using model::Arm;
 using model::Resistor;
+using standard::Score;
 using standard::Series;
-using standard::ShuntPick;
 using StringPath = std::vector<Resistor>;  // s_2 ... s_N
+
+constexpr double NO_LIMIT = std::numeric_limits<double>::infinity();
+
+// What a position's shunt is picked for, behind the R1 that a string gives it.
+enum class Goal {
+    // The smallest |attenuation error|, then the smallest input deviation.
+    attenuation,
+    // Of the shunts within the attenuation limit, the smallest input deviation, then the
+    // smallest |attenuation error|.
+    input,
+    // Of the shunts within both limits, a single value where one is, then the smallest
+    // |attenuation error|: the string's worst errors are settled, the rest is the builder's.
+    built,
+};
+
+struct Limits {
+    double attenuation_db = NO_LIMIT;
+    double input_ohm = NO_LIMIT;
+};
+
+struct ShuntPick {
+    std::optional<Resistor> r2;
+    Score score;
+    bool within = false;  // the pick keeps within the limits of its goal
+};
+
+// Whether the shunt r2 with score is to be taken over the one kept, for goal.
+bool preferred_for(Goal goal, const ShuntPick& kept, const Resistor& r2, const Score& score) {
+    const double error = std::fabs(score.error_db);
+    const double kept_error = std::fabs(kept.score.error_db);
+    switch (goal) {
+        case Goal::attenuation:
+            return error != kept_error ? error < kept_error
+                                       : score.input_deviation < kept.score.input_deviation;
+        case Goal::input:
+            return score.input_deviation != kept.score.input_deviation
+                       ? score.input_deviation < kept.score.input_deviation
+                       : error < kept_error;
+        case Goal::built: {
+            const bool single = r2.join == model::Join::single;
+            const bool kept_single = kept.r2 && kept.r2->join == model::Join::single;
+            return single != kept_single ? single : error < kept_error;
+        }
+    }
+    return false;
+}
+
+// The worst errors of a string over positions 2 ... N (position 1, the wire, has no error
+// and its shunt is the same whatever the string).
+struct Worst {
+    double attenuation_db = 0.0;
+    double input_ohm = 0.0;
+};
 
 // The two simple ways to choose the string, from which the search starts.
 enum class StringMethod {
@@ -35,12 +89,9 @@ enum class StringMethod {
 // Strings kept at each position by the search.
 constexpr std::size_t BEAM_WIDTH = 48;
 
-// Halvings of the limit the search tries, on a log scale since the answer may be anywhere
-// from the simple methods' error down to a thousandth of it.
+// Halvings of a limit the search tries, on a log scale since the answer may be anywhere
+// from the starting strings' error down to a ten-thousandth of it.
 constexpr int LIMIT_HALVINGS = 12;
-// Narrower windows tried last, as fractions of a series step: the same worst error with R1
-// nearer its ideal keeps the source's load nearer the design.
-constexpr double NARROWER_WINDOWS[] = {0.125, 0.25, 0.5};
 
 struct Node {
     double sum = 0.0;  // R1 at this position
@@ -50,25 +101,19 @@ struct Node {
 
 class Builder {
   public:
-    Builder(const model::IdealDesign& design, Series series, bool combine)
+    Builder(const model::IdealDesign& design, Series series, bool combine,
+            const standard::ChoiceRule& rule)
         : design_(design),
           series_(series),
           combine_(combine),
+          window_(rule.window),
           step_(std::pow(10.0, 1.0 / static_cast<double>(standard::base_values(series).size())) -
                 1.0) {}
 
     std::size_t count() const { return design_.positions.size(); }
 
-    // The shunt of position index i >= 1 behind a string summing to r1, and its score.
-    ShuntPick pick(std::size_t i, double r1) {
-        const double target = design_.positions[i].attenuation_db;
-        if (!model::ideal_shunt(design_.positions[i])) {
-            return ShuntPick{std::nullopt, standard::score_of(r1, std::nullopt, design_.source,
-                                                              design_.load, target)};
-        }
-        return standard::best_shunt(series_, combine_, r1, design_.source, design_.load, target,
-                                    scratch_);
-    }
+    // The shunt of position index i >= 1 behind a string summing to r1, for goal.
+    ShuntPick pick(std::size_t i, double r1, Goal goal, const Limits& limits);
 
     StringPath simple(StringMethod method) const {
         StringPath path;
@@ -82,21 +127,27 @@ class Builder {
         return path;
     }
 
-    // The largest |attenuation error| over the positions of a whole string.
-    double worst_of(const StringPath& path) {
-        double worst = 0.0;
+    // The worst errors of a whole string, each shunt picked for goal; an input deviation
+    // without end where a position has no shunt within the limits.
+    Worst worst_of(const StringPath& path, Goal goal, const Limits& limits) {
+        Worst worst;
         double sum = 0.0;
         for (std::size_t i = 1; i < count(); ++i) {
             sum += path[i - 1].value;
-            worst = std::max(worst, std::fabs(pick(i, sum).score.error_db));
+            const ShuntPick shunt = pick(i, sum, goal, limits);
+            worst.attenuation_db = std::max(worst.attenuation_db, std::fabs(shunt.score.error_db));
+            worst.input_ohm =
+                std::max(worst.input_ohm, shunt.within ? shunt.score.input_deviation : NO_LIMIT);
         }
         return worst;
     }
 
-    std::optional<StringPath> within(double limit, double window);
+    std::optional<StringPath> within(Goal goal, const Limits& limits);
 
-    // The build of path, position by position its string resistor and then its shunt.
-    model::Build build(const StringPath& path) {
+    // The build of path, position by position its string resistor and then its shunt, each
+    // shunt picked within limits.
+    model::Build build(const StringPath& path, const Limits& limits,
+                       const standard::ChoiceRule& rule) {
         model::Build build;
         build.load = design_.load;
         build.tapped_chain = true;
@@ -106,12 +157,12 @@ class Builder {
             const model::IdealPosition& ideal = design_.positions[i];
             std::optional<Resistor> shunt;
             if (i == 0) {
-                shunt = standard::first_shunt(ideal, series_, combine_);
+                shunt = first_shunt(rule);
             } else {
                 tap.series.push_back(model::add_part(
                     build, {path[i - 1], {ideal.number, Arm::series}, ideal_string_resistor(i)}));
                 sum += path[i - 1].value;
-                shunt = pick(i, sum).r2;
+                shunt = pick(i, sum, Goal::built, limits).r2;
             }
             model::Position position = tap;
             if (shunt) {
@@ -130,6 +181,27 @@ class Builder {
         return design_.positions[i].string_resistor.value_or(0.0);
     }
 
+    // The shunt of position 1, behind the wire: the rule's choice among the candidates
+    // around the ideal shunt, all without attenuation, so by the input alone.
+    std::optional<Resistor> first_shunt(const standard::ChoiceRule& rule) {
+        const model::IdealPosition& first = design_.positions.front();
+        const std::optional<double> ideal = model::ideal_shunt(first);
+        if (!ideal) {
+            return std::nullopt;
+        }
+        scratch_.clear();
+        standard::append_candidates(series_, *ideal, combine_, standard::SINGLES_PER_SIDE,
+                                    scratch_);
+        scored_.clear();
+        for (const Resistor& candidate : scratch_) {
+            scored_.push_back({standard::score_of(0.0, candidate.value, design_.source,
+                                                  design_.load, first.attenuation_db),
+                               static_cast<int>(candidate.part_count())});
+        }
+        return scratch_[standard::choose(scored_, rule.slack_db,
+                                         standard::pair_margin_ohm(design_.source))];
+    }
+
     // The R1 values at position index i that make a single series shunt next to the ideal
     // one exact: a string reaching one of them leaves that position no error.
     void exact_sums(std::size_t i, double low, double high, std::vector<double>& out) const;
@@ -137,9 +209,76 @@ class Builder {
     const model::IdealDesign& design_;
     Series series_;
     bool combine_;
+    int window_;   // series steps R1(n) may lie from its ideal
     double step_;  // the series' ratio between neighbours, less 1
     std::vector<Resistor> scratch_;
+    std::vector<standard::Scored> scored_;
 };
+
+ShuntPick Builder::pick(std::size_t i, double r1, Goal goal, const Limits& limits) {
+    const double target = design_.positions[i].attenuation_db;
+    const auto within_limits = [&](const Score& score) {
+        return std::fabs(score.error_db) <= limits.attenuation_db &&
+               (goal == Goal::attenuation || score.input_deviation <= limits.input_ohm);
+    };
+    if (!model::ideal_shunt(design_.positions[i])) {
+        const Score score =
+            standard::score_of(r1, std::nullopt, design_.source, design_.load, target);
+        return ShuntPick{std::nullopt, score, within_limits(score)};
+    }
+    const std::optional<double> exact = model::exact_shunt(r1, design_.load, target);
+    const double aim = exact.value_or(standard::HIGHEST_VALUE);
+    scratch_.clear();
+    standard::append_candidates(series_, aim, combine_, standard::SINGLES_PER_SIDE, scratch_);
+    ShuntPick best;
+    bool found = false;
+    const auto consider = [&](const Resistor& candidate, const Score& score) {
+        if (!found || preferred_for(goal, best, candidate, score)) {
+            best = ShuntPick{candidate, score, false};
+            found = true;
+        }
+    };
+    if (goal == Goal::attenuation) {
+        // The loss falls as the shunt grows, so the smallest error is at the nearest
+        // candidate on either side of the exact shunt: only those two need their loss worked
+        // out. Without an exact shunt the largest candidate comes closest.
+        const Resistor* below = nullptr;
+        const Resistor* above = nullptr;
+        for (const Resistor& candidate : scratch_) {
+            if ((!exact || candidate.value <= aim) &&
+                (below == nullptr || candidate.value > below->value)) {
+                below = &candidate;
+            }
+            if (exact && candidate.value >= aim &&
+                (above == nullptr || candidate.value < above->value)) {
+                above = &candidate;
+            }
+        }
+        for (const Resistor* candidate : {below, above}) {
+            if (candidate != nullptr) {
+                consider(*candidate, standard::score_of(r1, candidate->value, design_.source,
+                                                        design_.load, target));
+            }
+        }
+        best.within = within_limits(best.score);
+        return best;
+    }
+    for (const Resistor& candidate : scratch_) {
+        const Score score =
+            standard::score_of(r1, candidate.value, design_.source, design_.load, target);
+        if (within_limits(score)) {
+            consider(candidate, score);
+        }
+    }
+    if (!found) {
+        // Nothing within the limits: the smallest error, marked as beyond them.
+        ShuntPick fallback = pick(i, r1, Goal::attenuation, {});
+        fallback.within = false;
+        return fallback;
+    }
+    best.within = true;
+    return best;
+}
 
 void Builder::exact_sums(std::size_t i, double low, double high, std::vector<double>& out) const {
     out.clear();
@@ -166,10 +305,11 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
     }
 }
 
-// A string whose every position stays within limit and whose every R1(n) lies within
-// window series steps of the ideal, if the search finds one. Each level keeps at most
-// BEAM_WIDTH strings, one per slice of the window.
-std::optional<StringPath> Builder::within(double limit, double window) {
+// A string whose every position has a shunt within the limits of goal and whose every R1(n)
+// lies within the window's series steps of the ideal, if the search finds one. Each level
+// keeps at most BEAM_WIDTH strings, one per slice of the window.
+std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
+    const double window = static_cast<double>(window_);
     struct Sliced {
         std::int64_t slice;
         double distance;  // from the ideal R1
@@ -190,7 +330,8 @@ std::optional<StringPath> Builder::within(double limit, double window) {
         exact_sums(i, low, high, exact);
         // The values around the ideal string resistor are the same for every kept string.
         around_ideal.clear();
-        standard::append_candidates(series_, ideal_string_resistor(i), combine_, around_ideal);
+        standard::append_candidates(series_, ideal_string_resistor(i), combine_,
+                                    standard::SINGLES_PER_SIDE, around_ideal);
 
         // From every kept string: the values around the ideal string resistor, around the
         // one that brings the sum back to the ideal, and around those that reach an exact sum.
@@ -198,10 +339,12 @@ std::optional<StringPath> Builder::within(double limit, double window) {
         for (std::size_t p = 0; p < previous.size(); ++p) {
             const double from = previous[p].sum;
             options.assign(around_ideal.begin(), around_ideal.end());
-            standard::append_candidates(series_, ideal - from, combine_, options);
+            standard::append_candidates(series_, ideal - from, combine_, standard::SINGLES_PER_SIDE,
+                                        options);
             for (double sum : exact) {
                 if (sum > from && sum >= low && sum <= high) {
-                    standard::append_candidates(series_, sum - from, false, options);
+                    standard::append_candidates(series_, sum - from, false,
+                                                standard::SINGLES_PER_SIDE, options);
                 }
             }
             for (const Resistor& option : options) {
@@ -234,7 +377,7 @@ std::optional<StringPath> Builder::within(double limit, double window) {
                 continue;
             }
             tried = node.sum;
-            if (std::fabs(pick(i, node.sum).score.error_db) <= limit) {
+            if (pick(i, node.sum, goal, limits).within) {
                 level.push_back(node);
                 filled = entry.slice;
             }
@@ -261,46 +404,58 @@ std::optional<StringPath> Builder::within(double limit, double window) {
     return path;
 }
 
-// The best string found: the carried strings and the simple methods first, then strings
-// within ever smaller limits, then the same worst error with R1 nearer its ideal.
-StringPath searched(Builder& builder, std::vector<StringPath> carried) {
+struct Found {
+    StringPath path;
+    Worst worst;
+};
+
+// The best of the carried strings (not all empty) and the simple methods by the worst
+// error that goal minimises, then strings within ever smaller limits of it.
+Found searched(Builder& builder, Goal goal, double attenuation_limit,
+               std::vector<StringPath> carried) {
     carried.push_back(builder.simple(StringMethod::round_each));
     carried.push_back(builder.simple(StringMethod::track_sum));
-    StringPath best;
-    double best_worst = 0.0;
+    const Limits start{attenuation_limit, NO_LIMIT};
+    const auto measure = [&](const Worst& worst) {
+        return goal == Goal::attenuation ? worst.attenuation_db : worst.input_ohm;
+    };
+    std::optional<Found> best;
     for (const StringPath& path : carried) {
-        const double worst = builder.worst_of(path);
-        if (best.empty() || worst < best_worst) {
-            best_worst = worst;
-            best = path;
+        const Worst worst = builder.worst_of(path, goal, start);
+        if (!best || measure(worst) < measure(best->worst)) {
+            best = Found{path, worst};
         }
     }
-    auto take = [&](const std::optional<StringPath>& found) {
-        if (!found) {
-            return false;
-        }
-        const double worst = builder.worst_of(*found);
-        if (worst > best_worst) {
-            return false;
-        }
-        best_worst = worst;
-        best = *found;
-        return true;
-    };
-
     double failed = 0.0;  // a limit no string was found within
-    for (int halving = 0; halving < LIMIT_HALVINGS && best_worst > 0.0; ++halving) {
-        const double limit = std::sqrt(std::max(failed, best_worst * 1e-4) * best_worst);
-        if (!take(builder.within(limit, 1.0))) {
+    for (int halving = 0; halving < LIMIT_HALVINGS && measure(best->worst) > 0.0 &&
+                          std::isfinite(measure(best->worst));
+         ++halving) {
+        const double known = measure(best->worst);
+        const double limit = std::sqrt(std::max(failed, known * 1e-4) * known);
+        Limits limits = start;
+        (goal == Goal::attenuation ? limits.attenuation_db : limits.input_ohm) = limit;
+        const std::optional<StringPath> found = builder.within(goal, limits);
+        const Worst worst = found ? builder.worst_of(*found, goal, start) : Worst{};
+        if (found && measure(worst) <= known) {
+            best = Found{*found, worst};
+        } else {
             failed = limit;
         }
     }
-    for (double window : NARROWER_WINDOWS) {
-        if (take(builder.within(best_worst, window))) {
-            break;
-        }
-    }
-    return best;
+    return *best;
+}
+
+// A string the rule settles on, and the limits its shunts are then picked within.
+struct Settled {
+    Found found;
+    Limits limits;
+};
+
+// The string with the smallest worst input deviation whose every position keeps within
+// attenuation_limit, starting from carried (one of them within it).
+Settled settled(Builder& builder, double attenuation_limit, std::vector<StringPath> carried) {
+    const Found input = searched(builder, Goal::input, attenuation_limit, std::move(carried));
+    return Settled{input, Limits{attenuation_limit, input.worst.input_ohm}};
 }
 
 }  // namespace
@@ -337,19 +492,36 @@ model::Build ideal_string(const model::IdealDesign& design) {
     return build;
 }
 
-model::Build standard_string(const model::IdealDesign& design, Series series, bool combine) {
-    Builder builder(design, series, combine);
-    if (builder.count() < 2) {
-        return builder.build({});
+model::Build standard_string(const model::IdealDesign& design, Series series, bool combine,
+                             const standard::ChoiceRule& rule) {
+    Builder singles(design, series, false, rule);
+    if (singles.count() < 2) {
+        return singles.build({}, {}, rule);
     }
-    std::vector<StringPath> carried;
-    if (combine) {
-        // Single values are pairs' candidates too, but the searches differ: carrying the
-        // best string without pairs keeps the result with pairs no worse.
-        Builder without(design, series, false);
-        carried.push_back(searched(without, {}));
+    const Found least = searched(singles, Goal::attenuation, NO_LIMIT, {});
+    if (!combine) {
+        const Settled chosen =
+            settled(singles, least.worst.attenuation_db + rule.slack_db, {least.path});
+        return singles.build(chosen.found.path, chosen.limits, rule);
     }
-    return builder.build(searched(builder, carried));
+    // Pairs must earn their place: the string with pairs is taken only where no string of
+    // single values comes within the slack of its worst error, or where it lowers the worst
+    // input deviation by more than the margin. Single values are pairs' candidates too, but
+    // the searches differ: carrying the strings without pairs keeps those with no worse.
+    Builder pairs(design, series, true, rule);
+    const Found least_paired = searched(pairs, Goal::attenuation, NO_LIMIT, {least.path});
+    const double limit = least_paired.worst.attenuation_db + rule.slack_db;
+    if (!(least.worst.attenuation_db <= limit)) {
+        const Settled chosen = settled(pairs, limit, {least_paired.path});
+        return pairs.build(chosen.found.path, chosen.limits, rule);
+    }
+    const Settled single = settled(singles, limit, {least.path});
+    const Settled paired = settled(pairs, limit, {least_paired.path, single.found.path});
+    if (paired.limits.input_ohm <
+        single.limits.input_ohm - standard::pair_margin_ohm(design.source)) {
+        return pairs.build(paired.found.path, paired.limits, rule);
+    }
+    return singles.build(single.found.path, single.limits, rule);
 }
 
 }  // namespace attenuator::topology

@@ -34,9 +34,15 @@ using standard::testing::named;
 using standard::testing::nearest_in;
 using testing::reference_design;
 
+// The rule with the default slack and window, and attenuation first.
+const standard::ChoiceRule DEFAULT_RULE{standard::DEFAULT_SLACK_DB, STRING_WINDOW};
+const standard::ChoiceRule ATTENUATION_FIRST{0.0, STRING_WINDOW};
+
 // The chosen string and its figures.
-BuildFigures chosen_string(const IdealDesign& design, Series series, bool combine) {
-    return standard::figures_of(design, series, combine, standard_string(design, series, combine));
+BuildFigures chosen_string(const IdealDesign& design, Series series, bool combine,
+                           const standard::ChoiceRule& rule = DEFAULT_RULE) {
+    return standard::figures_of(design, series, combine, rule,
+                                standard_string(design, series, combine, rule));
 }
 
 // The test's own working of the simple strings, from the series list alone.
@@ -74,46 +80,6 @@ double strategy_worst(Series series, const IdealDesign& design, bool track_sum) 
     return worst;
 }
 
-// The same simple strings made of the library's pieces: each string resistor the nearest
-// candidate to its aim (the ideal string resistor, or what brings the sum back to the ideal
-// R1), each shunt the best one behind the real R1.
-Build simple_string(const IdealDesign& design, Series series, bool combine, bool track_sum) {
-    Build build;
-    build.load = design.load;
-    build.tapped_chain = true;
-    model::Position tap;
-    double sum = 0.0;
-    std::vector<model::Resistor> scratch;
-    for (const IdealPosition& ideal : design.positions) {
-        std::optional<model::Resistor> shunt;
-        if (ideal.number == 1) {
-            shunt = standard::first_shunt(ideal, series, combine);
-        } else {
-            const double aim = track_sum ? ideal.r1 - sum : *ideal.string_resistor;
-            const model::Resistor link = standard::nearest_resistor(series, aim, combine);
-            tap.series.push_back(model::add_part(build, {link, {ideal.number, Arm::series}, aim}));
-            sum += link.value;
-            if (model::ideal_shunt(ideal)) {
-                shunt = standard::best_shunt(series, combine, sum, design.source, design.load,
-                                             ideal.attenuation_db, scratch)
-                            .r2;
-            }
-        }
-        model::Position position = tap;
-        if (shunt) {
-            position.shunt = model::add_part(build, {*shunt, {ideal.number, Arm::shunt}, 0.0});
-        }
-        build.positions.push_back(position);
-    }
-    return build;
-}
-
-double simple_worst(const IdealDesign& design, Series series, bool combine, bool track_sum) {
-    return std::fabs(standard::figures_of(design, series, combine,
-                                          simple_string(design, series, combine, track_sum))
-                         .worst_attenuation_db.error);
-}
-
 TEST(StringBuild, SearchNoWorseThanEitherSimpleStrategy) {
     for (const DesignCase& d : DESIGNS) {
         for (Series series : {Series::e12, Series::e24, Series::e96}) {
@@ -121,19 +87,20 @@ TEST(StringBuild, SearchNoWorseThanEitherSimpleStrategy) {
             const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
             const double round_each = strategy_worst(series, design, false);
             const double track_sum = strategy_worst(series, design, true);
-            const double found =
-                std::fabs(chosen_string(design, series, false).worst_attenuation_db.error);
-            EXPECT_LE(found, std::min(round_each, track_sum))
-                << "search " << found << " dB, rounding each " << round_each
-                << " dB, tracking the sum " << track_sum << " dB";
-            // The simple strings of the library's pieces come to the same figures.
-            EXPECT_DOUBLE_EQ(simple_worst(design, series, false, false), round_each);
-            EXPECT_DOUBLE_EQ(simple_worst(design, series, false, true), track_sum);
+            for (const standard::ChoiceRule& rule : {ATTENUATION_FIRST, DEFAULT_RULE}) {
+                const double found = std::fabs(
+                    chosen_string(design, series, false, rule).worst_attenuation_db.error);
+                EXPECT_LE(found, std::min(round_each, track_sum) + rule.slack_db)
+                    << "search " << found << " dB, rounding each " << round_each
+                    << " dB, tracking the sum " << track_sum << " dB, slack " << rule.slack_db;
+            }
         }
     }
 }
 
-TEST(StringBuild, StringSumsToR1AndShuntsAreBestForTheRealR1) {
+// Each R1 is the string's running sum, and each shunt one of the two series values on each
+// side of the shunt that would be exact behind it; no position beyond the worst error.
+TEST(StringBuild, StringSumsToR1AndShuntsAroundTheExactOne) {
     const DesignCase d = DESIGNS[0];
     const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
     for (Series series : {Series::e24, Series::e96}) {
@@ -141,18 +108,25 @@ TEST(StringBuild, StringSumsToR1AndShuntsAreBestForTheRealR1) {
         const BuildFigures built = chosen_string(design, series, false);
         EXPECT_TRUE(built.build.tapped_chain);
         EXPECT_FALSE(model::part_at(built.build, {1, Arm::series}).has_value());
+        const std::span<const double> values = standard::series_values(series);
         double sum = 0.0;
         for (std::size_t i = 1; i < built.positions.size(); ++i) {
             const PositionFigures& position = built.positions[i];
             const int n = static_cast<int>(i + 1);
             const std::optional<std::size_t> link = model::part_at(built.build, {n, Arm::series});
-            ASSERT_TRUE(link.has_value()) << "position " << n;
+            const std::optional<std::size_t> shunt = model::part_at(built.build, {n, Arm::shunt});
+            ASSERT_TRUE(link && shunt) << "position " << n;
             sum += built.build.parts[*link].resistor.value;
             EXPECT_EQ(position.real_r1, sum);
-            EXPECT_EQ(std::fabs(position.attenuation_error_db),
-                      best_error_behind(series, sum, design.positions[i], d.load,
-                                        static_cast<double>(i) * d.step_db))
-                << "position " << n;
+            const double q = std::pow(10.0, -position.target_db / 20.0);
+            const double p = q * sum / (1.0 - q);
+            const double exact = p * d.load / (d.load - p);
+            const auto at = std::lower_bound(values.begin(), values.end(), exact);
+            const auto chosen =
+                std::find(values.begin(), values.end(), built.build.parts[*shunt].resistor.value);
+            EXPECT_LE(std::abs(chosen - at), 2) << "position " << n;
+            EXPECT_LE(std::fabs(position.attenuation_error_db),
+                      std::fabs(built.worst_attenuation_db.error));
         }
     }
 }
@@ -162,18 +136,17 @@ bool is_series_value(Series series, double ohms) {
     return std::binary_search(values.begin(), values.end(), ohms);
 }
 
-TEST(StringBuild, PairsAreSeriesValuesAndNeverWorse) {
+TEST(StringBuild, PairsAreSeriesValuesAndWithinTheSlack) {
     for (const DesignCase& d : DESIGNS) {
         for (Series series : {Series::e12, Series::e24}) {
             SCOPED_TRACE(named(d, series));
             const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
-            const BuildFigures singles = chosen_string(design, series, false);
             const BuildFigures pairs = chosen_string(design, series, true);
             const double combined = std::fabs(pairs.worst_attenuation_db.error);
-            EXPECT_LE(combined, std::fabs(singles.worst_attenuation_db.error));
-            // No worse than the simple strings combining too.
-            EXPECT_LE(combined, simple_worst(design, series, true, false));
-            EXPECT_LE(combined, simple_worst(design, series, true, true));
+            // The strings without pairs are the search's start, so within the slack of them.
+            EXPECT_LE(combined, std::min(strategy_worst(series, design, false),
+                                         strategy_worst(series, design, true)) +
+                                    DEFAULT_RULE.slack_db);
             for (const model::Part& part : pairs.build.parts) {
                 const model::Resistor& resistor = part.resistor;
                 EXPECT_TRUE(is_series_value(series, resistor.first)) << resistor.first;
@@ -217,13 +190,17 @@ TEST(Builds, PartsCarryTheRolesThePositionsUse) {
             };
             std::vector<Made> builds = {
                 {"ideal", topology.ideal(design)},
-                {"E24", topology.standard_values(design, Series::e24, false)},
+                {"E24",
+                 topology.standard_values(design, Series::e24, false,
+                                          {standard::DEFAULT_SLACK_DB, topology.default_window})},
             };
             // Pairs take the same places; one design shows it, the string search with pairs
             // being the slow one.
             if (&d == &DESIGNS[2]) {
                 builds.push_back(
-                    {"E24 combined", topology.standard_values(design, Series::e24, true)});
+                    {"E24 combined", topology.standard_values(
+                                         design, Series::e24, true,
+                                         {standard::DEFAULT_SLACK_DB, topology.default_window})});
             }
             for (const Made& made : builds) {
                 SCOPED_TRACE(std::string(topology.name) + " " + named(d, Series::e24) + " " +
@@ -283,7 +260,9 @@ TEST(Builds, OutOfRangeIdealsAreFlagged) {
         const bool tapped = topology.kind == BuildKind::string;
         for (bool combine : {false, true}) {
             SCOPED_TRACE(std::string(topology.name) + (combine ? " combined" : ""));
-            const Build build = topology.standard_values(design, Series::e24, combine);
+            const Build build =
+                topology.standard_values(design, Series::e24, combine,
+                                         {standard::DEFAULT_SLACK_DB, topology.default_window});
             for (const IdealPosition& ideal : design.positions) {
                 const int n = ideal.number;
                 if (const std::optional<std::size_t> link =

@@ -20,13 +20,24 @@ struct Topology {
     std::string_view name;  // as --build takes it
     model::Build (*ideal)(const model::IdealDesign& design);
     model::Build (*standard_values)(const model::IdealDesign& design, standard::Series series,
-                                    bool combine);
+                                    bool combine, const standard::ChoiceRule& rule);
+    // The rule's window when none is given, in the build's own terms.
+    int default_window;
+    // What the rule minimises, for the report: the slack's text in dB as %s, and a line
+    // break where the line would run long.
+    std::string_view rule_text;
+    // What the window holds, for the report: its count as %d, then %s for a plural's "s".
+    std::string_view window_text;
 };
 
 // Every build, the default first.
 inline constexpr Topology TOPOLOGIES[] = {
-    {BuildKind::ladder, "ladder", ideal_ladder, standard_ladder},
-    {BuildKind::string, "string", ideal_string, standard_string},
+    {BuildKind::ladder, "ladder", ideal_ladder, standard_ladder, LADDER_WINDOW,
+     "each position's smallest input error within %s dB of its smallest\nattenuation error",
+     "%d series value%s on each side of each ideal value"},
+    {BuildKind::string, "string", ideal_string, standard_string, STRING_WINDOW,
+     "the smallest worst input error within %s dB of the smallest worst\nattenuation error",
+     "each R1 within %d series step%s of its ideal"},
 };
 
 constexpr const Topology& topology_of(BuildKind kind) {

@@ -353,10 +353,10 @@ class CommandDesignTest(unittest.TestCase):
         see_help = b" (see 'attenuator --help')"
         cases = [
             (["--s", "10k"],
-             [b"ambiguous option '--s': it could be --source, --steps, --series or --seed" +
+             [b"ambiguous option '--s': it could be --source, --steps, --series, --slack or --seed" +
               see_help]),
             (["--s", "10k", "--load", "100k", "--db", "3", "--steps", "5"],
-             [b"ambiguous option '--s': it could be --source, --steps, --series or --seed" +
+             [b"ambiguous option '--s': it could be --source, --steps, --series, --slack or --seed" +
               see_help]),
             (["--source", "10k", "--load", "100k", "--db", "3", "--steps", "5", "--sereis",
               "E24", "--combine"],

@@ -378,24 +378,38 @@ class ChosenAgainstRounding(unittest.TestCase):
                                  worst(p["input_error_pct"] for p in positions))
                 parameters = document["parameters"]
                 self.assertEqual((parameters["series"], parameters["build"],
-                                  parameters["channels"]), (series, build, 1))
+                                  parameters["slack_db"], parameters["window"],
+                                  parameters["channels"]),
+                                 (series, build, 0.05, 3 if build == "ladder" else 1, 1))
+                pairs = sum(1 for p in positions for place in ("r1", "r2", "d_r1")
+                            if p.get(f"{place}_joined"))
+                self.assertEqual(summary["pairs_used"], pairs)
 
     def test_never_worse_than_rounding_each_value(self):
+        """Attenuation first (no slack), the choice is no worse than rounding, and pairs no
+        worse in the ladder; with the slack, both stay within it of rounding."""
         for design in DESIGNS:
             load, step = OHMS[design[1]], float(design[2])
             ideal_rows = csv_rows(self, *design_args(design))
             for series in ("E12", "E24", "E96"):
                 for build in ("ladder", "string"):
-                    singles = json_document(self, *standard_args(design, series, build, False))
-                    pairs = json_document(self, *standard_args(design, series, build, True))
                     rounded = rounded_each_on_its_own(ideal_rows, series, build, load, step)
-                    chosen = singles["summary"]["attenuation_error_worst_db"]
-                    combined = pairs["summary"]["attenuation_error_worst_db"]
-                    message = (f"{'/'.join(design)} {series} {build}: rounded {rounded:+.6f} dB,"
-                               f" chosen {chosen:+.6f} dB, pairs {combined:+.6f} dB")
-                    with self.subTest(message):
-                        self.assertLessEqual(abs(chosen), abs(rounded) + 1e-12, message)
-                        self.assertLessEqual(abs(combined), abs(chosen) + 1e-12, message)
+                    for slack in (0.0, 0.05):
+                        more = ("--slack", str(slack))
+                        worst = [json_document(self, *standard_args(design, series, build,
+                                                                    combine, *more))
+                                 ["summary"]["attenuation_error_worst_db"]
+                                 for combine in (False, True)]
+                        message = (f"{'/'.join(design)} {series} {build} slack {slack}: rounded"
+                                   f" {rounded:+.6f} dB, chosen {worst[0]:+.6f} dB, pairs"
+                                   f" {worst[1]:+.6f} dB")
+                        with self.subTest(message):
+                            for chosen in worst:
+                                self.assertLessEqual(abs(chosen), abs(rounded) + slack + 1e-12,
+                                                     message)
+                            if slack == 0.0 and build == "ladder":
+                                self.assertLessEqual(abs(worst[1]), abs(worst[0]) + 1e-12,
+                                                     message)
 
 
 def build_parts(rows, build, combine):
@@ -714,6 +728,8 @@ class ReportSections(unittest.TestCase):
             for build, combine in CONFIGURATIONS:
                 for tolerance in (False, True):
                     args = standard_args(design, "E24", build, combine, "--channels", "2")
+                    if design is DESIGNS[1] and not tolerance:
+                        args += ("--slack", "0.125", "--window", "2")
                     if tolerance:
                         args += ("--tolerance", "1", *TRIALS)
                     with self.subTest(run=" ".join(args)):
@@ -756,8 +772,31 @@ class ReportSections(unittest.TestCase):
         summary = json_document(self, *args)["summary"]
         series = args[args.index("--series") + 1]
         title = f"Standard values: {series} series, {build} build" + (
-            ", pairs where they come closer" if combine else "")
-        self.assertEqual(lines[:2], [title, ""])
+            ", pairs where they earn their place" if combine else "")
+        slack = args[args.index("--slack") + 1] if "--slack" in args else "0.05"
+        window = int(args[args.index("--window") + 1]) if "--window" in args else (
+            3 if build == "ladder" else 1)
+        plural = "" if window == 1 else "s"
+        if build == "ladder":
+            rule = [f"Rule: each position's smallest input error within {slack} dB of its "
+                    "smallest",
+                    f"attenuation error; window: {window} series value{plural} on each side of "
+                    "each ideal value"]
+        else:
+            rule = [f"Rule: the smallest worst input error within {slack} dB of the smallest "
+                    "worst",
+                    f"attenuation error; window: each R1 within {window} series step{plural} of "
+                    "its ideal"]
+        if combine:
+            places = ("d_r1", "r2") if build == "string" else ("r1", "r2")
+            resistors = sum(1 for row in rows for place in places
+                            if number(row[f"{place}_chosen_ohm"]))
+            rule += [f"Pairs: only where no single value comes within {slack} dB or one lowers "
+                     "the",
+                     f"input error by more than 1 %; {summary['pairs_used']} of {resistors} "
+                     "resistors are pairs"]
+        self.assertEqual(lines[:len(rule) + 2], [title] + rule + [""])
+        lines = lines[len(rule):]
         table = standard_table(rows, build)
         grid = lines[2:2 + len(table)]
         # The position and the seven figures behind the resistors.
@@ -842,6 +881,15 @@ REFUSALS = (
      [["--channels '0'", "1 to 1000"]]),
     ((*DESIGN_ARGS, "--series", "E24", "--channels", "two"),
      [["--channels 'two'", "a whole number"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--slack", "-0.1"), [["--slack '-0.1'", "0 to 20 dB"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--slack", "21"), [["--slack '21'", "0 to 20 dB"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--slack", "nan"), [["--slack 'nan'", "not a slack"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--window", "0"), [["--window '0'", "1 to 10"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--window", "11"), [["--window '11'", "1 to 10"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--window", "2.5"),
+     [["--window '2.5'", "a whole number"]]),
+    ((*DESIGN_ARGS, "--slack", "0.1"), [["--slack", "--series"]]),
+    ((*DESIGN_ARGS, "--window", "2"), [["--window", "--series"]]),
     ((*DESIGN_ARGS, "--tolerance", "0"), [["--tolerance '0'", "above 0 and at most 20"]]),
     ((*DESIGN_ARGS, "--tolerance", "25"), [["--tolerance '25'", "above 0 and at most 20"]]),
     ((*DESIGN_ARGS, "--tolerance", "1.5x"), [["--tolerance '1.5x'", "not a percentage"]]),
@@ -872,6 +920,7 @@ REFUSALS = (
     (("--version=2",), [["--version takes no value", "'--version=2'"]]),
 ) + tuple(((*option,), [[option[0], "goes with a design", "--source, --load, --db and --steps"]])
           for option in (("--series", "E24"), ("--build", "string"), ("--combine",),
+                         ("--slack", "0.1"), ("--window", "2"),
                          ("--channels", "2"), ("--parts",), ("--tolerance", "1"),
                          ("--trials", "1000"), ("--seed", "1")))
 
