@@ -49,7 +49,7 @@ static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
 static_assert(standard::DEFAULT_SLACK_DB == 0.05 && SLACK_DB_HIGHEST == 20.0);
 static_assert(standard::PAIR_MARGIN_PERCENT == 1.0);
-static_assert(topology::LADDER_WINDOW == 3 && topology::STRING_WINDOW == 1 && WINDOW_MAX == 10);
+static_assert(topology::LADDER_WINDOW == 2 && topology::STRING_WINDOW == 1 && WINDOW_MAX == 10);
 
 constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::help, "help", 'h', "", OptionGroup::program, false, "print this help and exit",
@@ -94,7 +94,7 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      nullptr},
     {OptionId::window, "window", 0, "N", OptionGroup::standard, false,
      "the candidates, 1 to 10: N series values on each side of each\n"
-     "ideal value in the ladder build (3, the default), each R1\n"
+     "ideal value in the ladder build (2, the default), each R1\n"
      "within N series steps of its ideal in the string build (1)",
      nullptr},
     {OptionId::channels, "channels", 0, "N", OptionGroup::standard, false,

@@ -10,7 +10,11 @@
 namespace attenuator::topology {
 
 // The candidates of the ladder lie within this many series values on each side of the ideal.
-inline constexpr int LADDER_WINDOW = 3;
+// Two, not more: a wider window finds, in the coarse series, pairs far from the ideal that
+// meet the attenuation by chance, and the slack is counted from those while they load the
+// source badly (E24, sixteen designs: the median of their worst input errors is 16 % with
+// two, 27 % with three).
+inline constexpr int LADDER_WINDOW = 2;
 
 // The design as a ladder of single parts at the ideal values: position by position its R1
 // (when not the wire) and then its R2 (when it has one).

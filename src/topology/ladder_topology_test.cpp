@@ -119,7 +119,7 @@ std::vector<Tried> window_of(const IdealDesign& design, std::size_t i, Series se
 // The chosen pair of every position is the rule's own choice among every pair of its
 // window, position 1 (the wire) included, whatever the window, slack and pairs.
 TEST(LadderBuild, EachPositionTheRulesChoiceInItsWindow) {
-    const ChoiceRule rules[] = {{0.0, 1}, {0.0, LADDER_WINDOW}, {0.05, LADDER_WINDOW}, {0.2, 2}};
+    const ChoiceRule rules[] = {{0.0, 1}, {0.0, LADDER_WINDOW}, {0.05, LADDER_WINDOW}, {0.2, 3}};
     for (const DesignCase& d : DESIGNS) {
         const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
         const double margin = standard::pair_margin_ohm(d.source);
@@ -180,7 +180,8 @@ TEST(LadderBuild, TheSourceLoadIsKeptWithinTheSlack) {
         SCOPED_TRACE(named(c.design, c.series));
         const IdealDesign design =
             reference_design(c.design.source, c.design.load, c.design.step_db, c.design.count);
-        const BuildFigures built = chosen_ladder(design, c.series, false, ChoiceRule{0.05, 3});
+        const BuildFigures built = chosen_ladder(
+            design, c.series, false, ChoiceRule{standard::DEFAULT_SLACK_DB, LADDER_WINDOW});
         EXPECT_EQ(own(built.build, c.position, Arm::series)->value, c.r1);
         EXPECT_EQ(own(built.build, c.position, Arm::shunt)->value, c.r2);
         const PositionFigures& chosen = built.positions[static_cast<std::size_t>(c.position - 1)];

@@ -380,7 +380,7 @@ class ChosenAgainstRounding(unittest.TestCase):
                 self.assertEqual((parameters["series"], parameters["build"],
                                   parameters["slack_db"], parameters["window"],
                                   parameters["channels"]),
-                                 (series, build, 0.05, 3 if build == "ladder" else 1, 1))
+                                 (series, build, 0.05, 2 if build == "ladder" else 1, 1))
                 pairs = sum(1 for p in positions for place in ("r1", "r2", "d_r1")
                             if p.get(f"{place}_joined"))
                 self.assertEqual(summary["pairs_used"], pairs)
@@ -775,7 +775,7 @@ class ReportSections(unittest.TestCase):
             ", pairs where they earn their place" if combine else "")
         slack = args[args.index("--slack") + 1] if "--slack" in args else "0.05"
         window = int(args[args.index("--window") + 1]) if "--window" in args else (
-            3 if build == "ladder" else 1)
+            2 if build == "ladder" else 1)
         plural = "" if window == 1 else "s"
         if build == "ladder":
             rule = [f"Rule: each position's smallest input error within {slack} dB of its "
