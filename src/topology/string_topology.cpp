@@ -106,7 +106,7 @@ class Builder {
         : design_(design),
           series_(series),
           combine_(combine),
-          window_(rule.window),
+          rule_(rule),
           step_(std::pow(10.0, 1.0 / static_cast<double>(standard::base_values(series).size())) -
                 1.0) {}
 
@@ -146,8 +146,7 @@ class Builder {
 
     // The build of path, position by position its string resistor and then its shunt, each
     // shunt picked within limits.
-    model::Build build(const StringPath& path, const Limits& limits,
-                       const standard::ChoiceRule& rule) {
+    model::Build build(const StringPath& path, const Limits& limits) {
         model::Build build;
         build.load = design_.load;
         build.tapped_chain = true;
@@ -157,7 +156,7 @@ class Builder {
             const model::IdealPosition& ideal = design_.positions[i];
             std::optional<Resistor> shunt;
             if (i == 0) {
-                shunt = first_shunt(rule);
+                shunt = first_shunt();
             } else {
                 tap.series.push_back(model::add_part(
                     build, {path[i - 1], {ideal.number, Arm::series}, ideal_string_resistor(i)}));
@@ -183,7 +182,7 @@ class Builder {
 
     // The shunt of position 1, behind the wire: the rule's choice among the candidates
     // around the ideal shunt, all without attenuation, so by the input alone.
-    std::optional<Resistor> first_shunt(const standard::ChoiceRule& rule) {
+    std::optional<Resistor> first_shunt() {
         const model::IdealPosition& first = design_.positions.front();
         const std::optional<double> ideal = model::ideal_shunt(first);
         if (!ideal) {
@@ -198,7 +197,7 @@ class Builder {
                                                   design_.load, first.attenuation_db),
                                static_cast<int>(candidate.part_count())});
         }
-        return scratch_[standard::choose(scored_, rule.slack_db,
+        return scratch_[standard::choose(scored_, rule_.slack_db,
                                          standard::pair_margin_ohm(design_.source))];
     }
 
@@ -209,8 +208,8 @@ class Builder {
     const model::IdealDesign& design_;
     Series series_;
     bool combine_;
-    int window_;   // series steps R1(n) may lie from its ideal
-    double step_;  // the series' ratio between neighbours, less 1
+    standard::ChoiceRule rule_;  // its window: the series steps R1(n) may lie from its ideal
+    double step_;                // the series' ratio between neighbours, less 1
     std::vector<Resistor> scratch_;
     std::vector<standard::Scored> scored_;
 };
@@ -309,7 +308,7 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
 // lies within the window's series steps of the ideal, if the search finds one. Each level
 // keeps at most BEAM_WIDTH strings, one per slice of the window.
 std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
-    const double window = static_cast<double>(window_);
+    const double window = static_cast<double>(rule_.window);
     struct Sliced {
         std::int64_t slice;
         double distance;  // from the ideal R1
@@ -496,13 +495,13 @@ model::Build standard_string(const model::IdealDesign& design, Series series, bo
                              const standard::ChoiceRule& rule) {
     Builder singles(design, series, false, rule);
     if (singles.count() < 2) {
-        return singles.build({}, {}, rule);
+        return singles.build({}, {});
     }
     const Found least = searched(singles, Goal::attenuation, NO_LIMIT, {});
     if (!combine) {
         const Settled chosen =
             settled(singles, least.worst.attenuation_db + rule.slack_db, {least.path});
-        return singles.build(chosen.found.path, chosen.limits, rule);
+        return singles.build(chosen.found.path, chosen.limits);
     }
     // Pairs must earn their place: the string with pairs is taken only where no string of
     // single values comes within the slack of its worst error, or where it lowers the worst
@@ -513,15 +512,15 @@ model::Build standard_string(const model::IdealDesign& design, Series series, bo
     const double limit = least_paired.worst.attenuation_db + rule.slack_db;
     if (!(least.worst.attenuation_db <= limit)) {
         const Settled chosen = settled(pairs, limit, {least_paired.path});
-        return pairs.build(chosen.found.path, chosen.limits, rule);
+        return pairs.build(chosen.found.path, chosen.limits);
     }
     const Settled single = settled(singles, limit, {least.path});
     const Settled paired = settled(pairs, limit, {least_paired.path, single.found.path});
     if (paired.limits.input_ohm <
         single.limits.input_ohm - standard::pair_margin_ohm(design.source)) {
-        return pairs.build(paired.found.path, paired.limits, rule);
+        return pairs.build(paired.found.path, paired.limits);
     }
-    return singles.build(single.found.path, single.limits, rule);
+    return singles.build(single.found.path, single.limits);
 }
 
 }  // namespace attenuator::topology
