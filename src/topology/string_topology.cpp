@@ -47,7 +47,7 @@ struct Limits {
 struct ShuntPick {
     std::optional<Resistor> r2;
     Score score;
-    bool within = false;  // the pick keeps within the limits of its goal
+    bool meets_limits = false;  // the pick keeps within the limits of its goal
 };
 
 // Whether the shunt r2 with score is to be taken over the one kept, for goal.
@@ -136,8 +136,8 @@ class Builder {
             sum += path[i - 1].value;
             const ShuntPick shunt = pick(i, sum, goal, limits);
             worst.attenuation_db = std::max(worst.attenuation_db, std::fabs(shunt.score.error_db));
-            worst.input_ohm =
-                std::max(worst.input_ohm, shunt.within ? shunt.score.input_deviation : NO_LIMIT);
+            worst.input_ohm = std::max(worst.input_ohm,
+                                       shunt.meets_limits ? shunt.score.input_deviation : NO_LIMIT);
         }
         return worst;
     }
@@ -259,7 +259,7 @@ ShuntPick Builder::pick(std::size_t i, double r1, Goal goal, const Limits& limit
                                                         design_.load, target));
             }
         }
-        best.within = within_limits(best.score);
+        best.meets_limits = within_limits(best.score);
         return best;
     }
     for (const Resistor& candidate : scratch_) {
@@ -272,10 +272,10 @@ ShuntPick Builder::pick(std::size_t i, double r1, Goal goal, const Limits& limit
     if (!found) {
         // Nothing within the limits: the smallest error, marked as beyond them.
         ShuntPick fallback = pick(i, r1, Goal::attenuation, {});
-        fallback.within = false;
+        fallback.meets_limits = false;
         return fallback;
     }
-    best.within = true;
+    best.meets_limits = true;
     return best;
 }
 
@@ -376,7 +376,7 @@ std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
                 continue;
             }
             tried = node.sum;
-            if (pick(i, node.sum, goal, limits).within) {
+            if (pick(i, node.sum, goal, limits).meets_limits) {
                 level.push_back(node);
                 filled = entry.slice;
             }
