@@ -110,9 +110,11 @@ standard::BuildFigures choose_standard_values(const DesignRequest& request,
                                               const LadderDesign& ladder) {
     const topology::Topology& topology = topology::topology_of(request.build);
     const standard::ChoiceRule rule = choice_rule(request);
-    return standard::figures_of(
+    standard::BuildFigures figures = standard::figures_of(
         ladder.ideal, *request.series, request.combine, rule,
         topology.standard_values(ladder.ideal, *request.series, request.combine, rule));
+    figures.exact_search = topology.exact_search(ladder.ideal, *request.series, rule);
+    return figures;
 }
 
 void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
@@ -128,6 +130,11 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     sink.put("; window: ");
     put_formatted(sink, topology.window_text, {ReportArg::whole(window), window == 1 ? "" : "s"});
     sink.put("\n");
+    if (!figures.exact_search) {
+        sink.put(
+            "Search: the best a bounded search finds; the design is beyond what the exact\n"
+            "search takes (a narrower window or a smaller source load brings it in)\n");
+    }
     if (figures.combine) {
         put_formatted(sink,
                       "Pairs: only where no single value comes within %s dB or one lowers the\n"
@@ -260,6 +267,7 @@ void append_standard_summary(std::vector<formats::Field>& summary, const BuildFi
                        optional_cell(figures.worst_step_db, &standard::WorstError::error)});
     summary.push_back({"input_error_worst_pct", figures.worst_input_percent.error});
     summary.push_back({"pairs_used", std::int64_t{figures.pairs}});
+    summary.push_back({"search", std::string_view(figures.exact_search ? "exact" : "bounded")});
 }
 
 }  // namespace attenuator::command_design

@@ -38,6 +38,9 @@ struct BuildFigures {
     ChoiceRule rule;       // the rule the values were chosen by
     model::Build build;    // the chosen values
     int pairs = 0;         // the parts that are two values joined
+    // The values are the exact optimum of the rule in its window; false where the design
+    // lies beyond what an exact search can take and a bounded search gave its best.
+    bool exact_search = true;
     std::vector<PositionFigures> positions;
     WorstError worst_attenuation_db;
     std::optional<WorstError> worst_step_db;  // none for a single position

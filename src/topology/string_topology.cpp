@@ -14,6 +14,7 @@
 #include "model/divider.h"
 #include "standard/candidates.h"
 #include "standard/selection.h"
+#include "topology/exact_string_search.h"
 
 namespace attenuator::topology {
 
@@ -144,14 +145,25 @@ class Builder {
 
     std::optional<StringPath> within(Goal goal, const Limits& limits);
 
-    // The build of path, position by position its string resistor and then its shunt, each
-    // shunt picked within limits.
-    model::Build build(const StringPath& path, const Limits& limits) {
+    // The shunts of positions 2 ... N behind path, each picked within limits.
+    std::vector<std::optional<Resistor>> shunts_within(const StringPath& path,
+                                                       const Limits& limits) {
+        std::vector<std::optional<Resistor>> shunts;
+        double sum = 0.0;
+        for (std::size_t i = 1; i < count(); ++i) {
+            sum += path[i - 1].value;
+            shunts.push_back(pick(i, sum, Goal::built, limits).r2);
+        }
+        return shunts;
+    }
+
+    // The build of path with shunts at positions 2 ... N, position by position its string
+    // resistor and then its shunt.
+    model::Build build(const StringPath& path, const std::vector<std::optional<Resistor>>& shunts) {
         model::Build build;
         build.load = design_.load;
         build.tapped_chain = true;
         model::Position tap;
-        double sum = 0.0;
         for (std::size_t i = 0; i < count(); ++i) {
             const model::IdealPosition& ideal = design_.positions[i];
             std::optional<Resistor> shunt;
@@ -160,8 +172,7 @@ class Builder {
             } else {
                 tap.series.push_back(model::add_part(
                     build, {path[i - 1], {ideal.number, Arm::series}, ideal_string_resistor(i)}));
-                sum += path[i - 1].value;
-                shunt = pick(i, sum, Goal::built, limits).r2;
+                shunt = shunts[i - 1];
             }
             model::Position position = tap;
             if (shunt) {
@@ -171,6 +182,10 @@ class Builder {
             build.positions.push_back(std::move(position));
         }
         return build;
+    }
+
+    model::Build build(const StringPath& path, const Limits& limits) {
+        return build(path, shunts_within(path, limits));
     }
 
   private:
@@ -299,6 +314,9 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
     if (last != values.end()) {
         ++last;
     }
+    if (last <= first) {
+        return;
+    }
     for (auto shunt = first; shunt != last; ++shunt) {
         out.push_back(model::exact_series(*shunt, design_.load, target));
     }
@@ -324,7 +342,8 @@ std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
     for (std::size_t i = 1; i < count(); ++i) {
         const std::vector<Node>& previous = levels[i - 1];
         const double ideal = ideal_r1(i);
-        const double low = ideal * (1.0 - window * step_);
+        // A window wider than the series' step reaches down to the wire at most.
+        const double low = std::max(0.0, ideal * (1.0 - window * step_));
         const double high = ideal * (1.0 + window * step_);
         exact_sums(i, low, high, exact);
         // The values around the ideal string resistor are the same for every kept string.
@@ -491,17 +510,58 @@ model::Build ideal_string(const model::IdealDesign& design) {
     return build;
 }
 
+bool string_search_exact(const model::IdealDesign& design, Series series,
+                         const standard::ChoiceRule& rule) {
+    return design.positions.size() < 2 ||
+           ExactStringSearch(design, series, rule.window).work() <= EXACT_WORK_BOUND;
+}
+
 model::Build standard_string(const model::IdealDesign& design, Series series, bool combine,
                              const standard::ChoiceRule& rule) {
     Builder singles(design, series, false, rule);
     if (singles.count() < 2) {
-        return singles.build({}, {});
+        return singles.build({}, Limits{});
     }
-    const Found least = searched(singles, Goal::attenuation, NO_LIMIT, {});
+    // The strings of single values: exactly where the search's work allows, else by the beam.
+    ExactStringSearch exact(design, series, rule.window);
+    const std::optional<double> least_exact =
+        exact.work() <= EXACT_WORK_BOUND ? exact.least_worst_attenuation() : std::nullopt;
+    const auto as_path = [](const std::vector<double>& values) {
+        StringPath path;
+        for (double value : values) {
+            path.push_back(model::single(value));
+        }
+        return path;
+    };
+    const auto as_shunts = [](const std::vector<std::optional<double>>& values) {
+        std::vector<std::optional<Resistor>> shunts;
+        for (const std::optional<double>& value : values) {
+            shunts.push_back(value ? std::optional<Resistor>(model::single(*value)) : std::nullopt);
+        }
+        return shunts;
+    };
+    // The string of single values the rule settles on within limit, with its worst input
+    // deviation and its build.
+    struct SingleChoice {
+        StringPath path;
+        double input_ohm;
+        model::Build build;
+    };
+    const auto single_within = [&](double limit, const StringPath& start) {
+        if (least_exact) {
+            const ExactString chosen = exact.settled(limit);
+            const StringPath path = as_path(chosen.string_values);
+            return SingleChoice{path, chosen.worst_input_ohm,
+                                singles.build(path, as_shunts(chosen.shunts))};
+        }
+        const Settled chosen = settled(singles, limit, {start});
+        return SingleChoice{chosen.found.path, chosen.limits.input_ohm,
+                            singles.build(chosen.found.path, chosen.limits)};
+    };
+    const Found least = least_exact ? Found{as_path(exact.least_string()), {*least_exact, 0.0}}
+                                    : searched(singles, Goal::attenuation, NO_LIMIT, {});
     if (!combine) {
-        const Settled chosen =
-            settled(singles, least.worst.attenuation_db + rule.slack_db, {least.path});
-        return singles.build(chosen.found.path, chosen.limits);
+        return single_within(least.worst.attenuation_db + rule.slack_db, least.path).build;
     }
     // Pairs must earn their place: the string with pairs is taken only where no string of
     // single values comes within the slack of its worst error, or where it lowers the worst
@@ -509,18 +569,18 @@ model::Build standard_string(const model::IdealDesign& design, Series series, bo
     // the searches differ: carrying the strings without pairs keeps those with no worse.
     Builder pairs(design, series, true, rule);
     const Found least_paired = searched(pairs, Goal::attenuation, NO_LIMIT, {least.path});
-    const double limit = least_paired.worst.attenuation_db + rule.slack_db;
+    const double limit =
+        std::min(least_paired.worst.attenuation_db, least.worst.attenuation_db) + rule.slack_db;
     if (!(least.worst.attenuation_db <= limit)) {
         const Settled chosen = settled(pairs, limit, {least_paired.path});
         return pairs.build(chosen.found.path, chosen.limits);
     }
-    const Settled single = settled(singles, limit, {least.path});
-    const Settled paired = settled(pairs, limit, {least_paired.path, single.found.path});
-    if (paired.limits.input_ohm <
-        single.limits.input_ohm - standard::pair_margin_ohm(design.source)) {
+    SingleChoice single = single_within(limit, least.path);
+    const Settled paired = settled(pairs, limit, {least_paired.path, single.path});
+    if (paired.limits.input_ohm < single.input_ohm - standard::pair_margin_ohm(design.source)) {
         return pairs.build(paired.found.path, paired.limits);
     }
-    return singles.build(single.found.path, single.limits);
+    return std::move(single.build);
 }
 
 }  // namespace attenuator::topology

@@ -21,6 +21,9 @@ struct Topology {
     model::Build (*ideal)(const model::IdealDesign& design);
     model::Build (*standard_values)(const model::IdealDesign& design, standard::Series series,
                                     bool combine, const standard::ChoiceRule& rule);
+    // Whether standard_values reaches the exact optimum of the rule for the design.
+    bool (*exact_search)(const model::IdealDesign& design, standard::Series series,
+                         const standard::ChoiceRule& rule);
     // The rule's window when none is given, in the build's own terms.
     int default_window;
     // What the rule minimises, for the report: the slack's text in dB as %s, and a line
@@ -32,10 +35,14 @@ struct Topology {
 
 // Every build, the default first.
 inline constexpr Topology TOPOLOGIES[] = {
-    {BuildKind::ladder, "ladder", ideal_ladder, standard_ladder, LADDER_WINDOW,
+    {BuildKind::ladder, "ladder", ideal_ladder, standard_ladder,
+     [](const model::IdealDesign&, standard::Series, const standard::ChoiceRule&) {
+         return true;  // each position on its own, every pair of its window tried
+     },
+     LADDER_WINDOW,
      "each position's smallest input error within %s dB of its smallest\nattenuation error",
      "%d series value%s on each side of each ideal value"},
-    {BuildKind::string, "string", ideal_string, standard_string, STRING_WINDOW,
+    {BuildKind::string, "string", ideal_string, standard_string, string_search_exact, STRING_WINDOW,
      "the smallest worst input error within %s dB of the smallest worst\nattenuation error",
      "each R1 within %d series step%s of its ideal"},
 };

@@ -156,7 +156,10 @@ class AcceptedDesignsCompute(unittest.TestCase):
                   ("--tolerance", "1", "--trials", "100"),
                   ("--tolerance", "20", "--trials", "100", "--build", "string"),
                   ("--series", "E24", "--build", "string", "--tolerance", "0.1", "--trials",
-                   "100"))
+                   "100"),
+                  # Windows wider than the series' step, reaching down to the wire.
+                  ("--series", "E6", "--build", "string", "--combine", "--window", "10",
+                   "--slack", "20"))
         cases = []
         for source, loads in (("1", ("1", "10M", "1.01")), ("10M", ("10M", "1", "9M")),
                               ("4k7", ("1", "4k7", "10M"))):

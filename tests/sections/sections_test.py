@@ -787,6 +787,13 @@ class ReportSections(unittest.TestCase):
                     "worst",
                     f"attenuation error; window: each R1 within {window} series step{plural} of "
                     "its ideal"]
+        # Every ladder is exact; a string beyond what the exact search takes says so.
+        self.assertIn(summary["search"], ("exact", "bounded") if build == "string" else
+                      ("exact",))
+        if summary["search"] == "bounded":
+            rule += ["Search: the best a bounded search finds; the design is beyond what the "
+                     "exact",
+                     "search takes (a narrower window or a smaller source load brings it in)"]
         if combine:
             places = ("d_r1", "r2") if build == "string" else ("r1", "r2")
             resistors = sum(1 for row in rows for place in places
