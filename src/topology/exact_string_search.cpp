@@ -46,6 +46,21 @@ class Shunts {
             return std::fabs(error(r1, load_));
         }
         const Around around = around_exact(r1);
+        if (around.below < loaded_.size() && around.above < loaded_.size()) {
+            // The shunt below leaves a loss above the target and the one above a loss below
+            // it: the ratios r = p / (R1 + p) on either side of q are equally far in dB where
+            // r_below r_above = q^2. Only near that tie are both logarithms worth taking.
+            const double below = loaded_[around.below];
+            const double above = loaded_[around.above];
+            const double balance =
+                (below / (r1 + below)) * (above / (r1 + above)) / (q_ * q_) - 1.0;
+            if (balance > 1e-9) {
+                return std::fabs(error(r1, below));
+            }
+            if (balance < -1e-9) {
+                return std::fabs(error(r1, above));
+            }
+        }
         double best = NONE;
         for (std::size_t k : {around.below, around.above}) {
             if (k < loaded_.size()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -328,10 +329,16 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
 std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
     const double window = static_cast<double>(rule_.window);
     struct Sliced {
-        std::int64_t slice;
         double distance;  // from the ideal R1
         std::size_t index;
     };
+    // The slice of the window [low, high] a sum lies in, 0 ... BEAM_WIDTH.
+    const auto slice_of = [](double sum, double low, double high) {
+        const double slice = (sum - low) / (high - low) * static_cast<double>(BEAM_WIDTH);
+        return std::min(static_cast<std::size_t>(std::max(slice, 0.0)), BEAM_WIDTH);
+    };
+    std::vector<std::size_t> slice_starts(BEAM_WIDTH + 2);
+    std::vector<double> tried;
     std::vector<std::vector<Node>> levels(count());
     levels[0].push_back(Node{});
     std::vector<Node> grown;
@@ -376,28 +383,38 @@ std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
         // One string per slice of the window, the one nearest the ideal that keeps within
         // the limit: which later positions can still be met depends on where the sums lie,
         // so they are kept spread over the window.
-        slices.clear();
-        for (std::size_t g = 0; g < grown.size(); ++g) {
-            const double slice =
-                (grown[g].sum - low) / (high - low) * static_cast<double>(BEAM_WIDTH);
-            slices.push_back(
-                Sliced{static_cast<std::int64_t>(slice), std::fabs(grown[g].sum - ideal), g});
+        // The strings go to their slices in the order they were grown; within a slice the
+        // nearest is tried first, and usually keeps within the limit.
+        std::fill(slice_starts.begin(), slice_starts.end(), 0);
+        for (const Node& node : grown) {
+            ++slice_starts[slice_of(node.sum, low, high) + 1];
         }
-        std::sort(slices.begin(), slices.end(), [](const Sliced& a, const Sliced& b) {
-            return a.slice != b.slice ? a.slice < b.slice : a.distance < b.distance;
-        });
+        std::partial_sum(slice_starts.begin(), slice_starts.end(), slice_starts.begin());
+        slices.resize(grown.size());
+        std::vector<std::size_t> next(slice_starts.begin(), slice_starts.end() - 1);
+        for (std::size_t g = 0; g < grown.size(); ++g) {
+            slices[next[slice_of(grown[g].sum, low, high)]++] =
+                Sliced{std::fabs(grown[g].sum - ideal), g};
+        }
         std::vector<Node>& level = levels[i];
-        std::int64_t filled = -1;
-        double tried = -1.0;
-        for (const Sliced& entry : slices) {
-            const Node& node = grown[entry.index];
-            if (entry.slice == filled || node.sum == tried) {
-                continue;
-            }
-            tried = node.sum;
-            if (pick(i, node.sum, goal, limits).meets_limits) {
-                level.push_back(node);
-                filled = entry.slice;
+        for (std::size_t slice = 0; slice + 1 < slice_starts.size(); ++slice) {
+            tried.clear();
+            for (std::size_t first = slice_starts[slice]; first < slice_starts[slice + 1];
+                 ++first) {
+                const auto nearest = std::min_element(
+                    slices.begin() + static_cast<std::ptrdiff_t>(first),
+                    slices.begin() + static_cast<std::ptrdiff_t>(slice_starts[slice + 1]),
+                    [](const Sliced& a, const Sliced& b) { return a.distance < b.distance; });
+                std::swap(*nearest, slices[first]);
+                const Node& node = grown[slices[first].index];
+                if (std::find(tried.begin(), tried.end(), node.sum) != tried.end()) {
+                    continue;
+                }
+                tried.push_back(node.sum);
+                if (pick(i, node.sum, goal, limits).meets_limits) {
+                    level.push_back(node);
+                    break;
+                }
             }
         }
         if (level.empty()) {
