@@ -17,8 +17,8 @@
 namespace attenuator::topology {
 
 // The work the exact search may take, in steps: each sum times the values that reach it, and
-// its shunts as COST_WORK more. At the bound, about a second on one core of today's machines
-// and 6.7 million sums (53 MB) at most. A design beyond it (a large source load, or a wide
+// its shunts as COST_WORK more. At the bound, under a second on one core of today's machines
+// and 6.7 million sums (about 70 MB) at most. A design beyond it (a large source load, or a wide
 // window) gets the beam search instead.
 inline constexpr std::uint64_t EXACT_WORK_BOUND = 4'000'000'000;
 
