@@ -234,7 +234,7 @@ typedef double Lanes __attribute__((vector_size(64)));
 // every value that reaches it is weighed.
 constexpr std::int64_t BLOCK = 16;
 
-// out[k] = the least of base[k - values[j]] over j < count, for k < BLOCK. Nearly all of the
+// out[k] = the least of base[k - values[j]] over j < count, for k < BLOCK. Much of the
 // search's time, so built for the wider vector units where the processor has them.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void least_reaching(
     const double* base, const std::int64_t* values, std::size_t count, double* out) {
