@@ -14,9 +14,12 @@ double loaded_shunt(std::optional<double> r2, double load) {
 }
 
 double attenuation_db(double r1, std::optional<double> r2, double load) {
-    const double shunt = loaded_shunt(r2, load);
+    return loaded_attenuation_db(r1, loaded_shunt(r2, load));
+}
+
+double loaded_attenuation_db(double r1, double loaded_shunt) {
     // Adding +0 turns the -0 of a wire into 0.
-    return -20.0 * std::log10(shunt / (r1 + shunt)) + 0.0;
+    return -20.0 * std::log10(loaded_shunt / (r1 + loaded_shunt)) + 0.0;
 }
 
 double input_resistance(double r1, std::optional<double> r2, double load) {

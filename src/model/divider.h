@@ -24,6 +24,9 @@ double loaded_shunt(std::optional<double> r2, double load);
 // -20 log10((R2 || RL) / (R1 + R2 || RL)) in dB, positive for a loss; +0 for R1 = 0.
 double attenuation_db(double r1, std::optional<double> r2, double load);
 
+// The same from the loaded shunt p = R2 || RL (RL alone without a shunt): -20 log10(p / (R1 + p)).
+double loaded_attenuation_db(double r1, double loaded_shunt);
+
 // What the source sees: R1 + R2 || RL.
 double input_resistance(double r1, std::optional<double> r2, double load);
 

@@ -140,6 +140,10 @@ std::span<const double> series_values(Series series) {
     return all_values()[index_of(series)];
 }
 
+double series_step(Series series) {
+    return std::pow(10.0, 1.0 / static_cast<double>(base_values(series).size())) - 1.0;
+}
+
 bool in_range(double ohms) {
     return ohms >= LOWEST_VALUE && ohms <= HIGHEST_VALUE;
 }

@@ -37,6 +37,10 @@ std::span<const std::uint16_t> base_values(Series series);
 // its shortest round-trip text reads as the published figure (4.7 ohm is 470 / 100.0).
 std::span<const double> series_values(Series series);
 
+// The ratio between neighbouring values of a series of n values a decade, less 1:
+// 10^(1/n) - 1, a series step (the published two-figure values keep to it only roughly).
+double series_step(Series series);
+
 // LOWEST_VALUE <= ohms <= HIGHEST_VALUE; false for NaN.
 bool in_range(double ohms);
 

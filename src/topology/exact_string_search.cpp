@@ -21,11 +21,13 @@ std::int64_t hundredths(double ohms) {
     return std::llround(ohms * 100.0);
 }
 
+}  // namespace
+
 // How a position's shunts are weighed behind one R1. The loss falls and the input rises as
 // the loaded shunt p grows, so the shunts within an attenuation limit, and those within an
 // input limit, are each a run of neighbouring series values: every pass walks from the
 // loaded shunt that would be exact towards the one the input asks for, no further.
-class Shunts {
+class ExactStringSearch::Shunts {
   public:
     // limit_db: the attenuation limit of the passes that weigh the input.
     Shunts(const model::IdealDesign& design, std::size_t index, std::span<const double> loaded,
@@ -198,7 +200,7 @@ class Shunts {
 
     // The error and the deviation exactly as the build's figures have them.
     double error(double r1, double loaded) const {
-        return -20.0 * std::log10(loaded / (r1 + loaded)) + 0.0 - target_;
+        return model::loaded_attenuation_db(r1, loaded) - target_;
     }
     double deviation(double r1, double loaded) const { return std::fabs(r1 + loaded - source_); }
 
@@ -226,6 +228,8 @@ class Shunts {
     double high_ratio_;
     mutable std::size_t hint_ = 0;  // where the last exact shunt lay among the loaded ones
 };
+
+namespace {
 
 // Eight sums at once, in as many vector registers as the processor needs for them.
 typedef double Lanes __attribute__((vector_size(64)));
@@ -258,6 +262,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void least_reaching
 
 }  // namespace
 
+R1Window r1_window(double ideal_r1, standard::Series series, int window) {
+    const double reach = static_cast<double>(window) * standard::series_step(series);
+    return {std::max(0.0, ideal_r1 * (1.0 - reach)), ideal_r1 * (1.0 + reach)};
+}
+
 ExactStringSearch::ExactStringSearch(const model::IdealDesign& design, standard::Series series,
                                      int window)
     : design_(design) {
@@ -266,10 +275,6 @@ ExactStringSearch::ExactStringSearch(const model::IdealDesign& design, standard:
     for (double value : values_) {
         loaded_.push_back(model::loaded_shunt(value, design.load));
     }
-    const double step =
-        std::pow(10.0, 1.0 / static_cast<double>(standard::base_values(series).size())) - 1.0;
-    const double reach = static_cast<double>(window) * step;
-
     // The windows in hundredths first, to find the unit every value that can join them is a
     // multiple of (a tenth of an ohm in the two-figure series, an ohm above 10 ohms).
     struct Window {
@@ -278,11 +283,10 @@ ExactStringSearch::ExactStringSearch(const model::IdealDesign& design, standard:
     };
     std::vector<Window> windows{{0.0, 0.0, 0, 0}};
     for (std::size_t i = 1; i < design.positions.size(); ++i) {
-        const double ideal = design.positions[i].r1;
-        const double low = std::max(0.0, ideal * (1.0 - reach));
-        const double high = ideal * (1.0 + reach);
-        windows.push_back({low, high, static_cast<std::int64_t>(std::ceil(low * 100.0)),
-                           static_cast<std::int64_t>(std::floor(high * 100.0))});
+        const R1Window allowed = r1_window(design.positions[i].r1, series, window);
+        windows.push_back({allowed.low, allowed.high,
+                           static_cast<std::int64_t>(std::ceil(allowed.low * 100.0)),
+                           static_cast<std::int64_t>(std::floor(allowed.high * 100.0))});
     }
     // Two hundredths more on each side than the windows reach: the unit may come out
     // smaller than it could be, never too large.
@@ -422,8 +426,9 @@ std::vector<std::int64_t> ExactStringSearch::backtrack(double optimum) const {
                 continue;
             }
             const double best = previous.best[static_cast<std::size_t>(t - previous.first)];
-            if (best <= optimum && (from < previous.first || best < from_best ||
-                                    (best == from_best && nearest_ideal(i - 1, t, from)))) {
+            // The smallest best that reaches the sum is within the optimum, as the sum's is.
+            if (from < previous.first || best < from_best ||
+                (best == from_best && nearest_ideal(i - 1, t, from))) {
                 from = t;
                 from_best = best;
             }
@@ -433,11 +438,17 @@ std::vector<std::int64_t> ExactStringSearch::backtrack(double optimum) const {
     return sums;
 }
 
-std::optional<double> ExactStringSearch::least_worst_attenuation() {
+std::vector<ExactStringSearch::Shunts> ExactStringSearch::shunts_within(
+    double attenuation_limit) const {
     std::vector<Shunts> shunts;
     for (std::size_t i = 0; i < levels_.size(); ++i) {
-        shunts.emplace_back(design_, i, loaded_, NONE);
+        shunts.emplace_back(design_, i, loaded_, attenuation_limit);
     }
+    return shunts;
+}
+
+std::optional<double> ExactStringSearch::least_worst_attenuation() {
+    const std::vector<Shunts> shunts = shunts_within(NONE);
     const double least =
         run([&](std::size_t i, double r1) { return shunts[i].least_error(r1); }, NONE);
     if (!std::isfinite(least)) {
@@ -448,16 +459,17 @@ std::optional<double> ExactStringSearch::least_worst_attenuation() {
     return least;
 }
 
-std::vector<double> ExactStringSearch::least_string() const {
+std::vector<model::Resistor> ExactStringSearch::least_string() const {
     return string_of(least_path_);
 }
 
-std::vector<double> ExactStringSearch::string_of(const std::vector<std::int64_t>& sums) const {
-    std::vector<double> string;
+std::vector<model::Resistor> ExactStringSearch::string_of(
+    const std::vector<std::int64_t>& sums) const {
+    std::vector<model::Resistor> string;
     for (std::size_t i = 1; i < sums.size(); ++i) {
         const std::int64_t step = (sums[i] - sums[i - 1]) * unit_;
-        string.push_back(*std::lower_bound(values_.begin(), values_.end(),
-                                           static_cast<double>(step) / 100.0 - 1e-9));
+        string.push_back(model::single(*std::lower_bound(
+            values_.begin(), values_.end(), static_cast<double>(step) / 100.0 - 1e-9)));
     }
     return string;
 }
@@ -466,10 +478,7 @@ ExactString ExactStringSearch::settled(double attenuation_limit) {
     if (!least_) {
         least_worst_attenuation();
     }
-    std::vector<Shunts> shunts;
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-        shunts.emplace_back(design_, i, loaded_, attenuation_limit);
-    }
+    const std::vector<Shunts> shunts = shunts_within(attenuation_limit);
     // The string of the smallest worst attenuation error keeps within the limit: its worst
     // input deviation bounds the search for the smallest.
     double known = 0.0;
@@ -492,10 +501,10 @@ ExactString ExactStringSearch::settled(double attenuation_limit) {
     const std::vector<std::int64_t> sums = backtrack(error);
 
     ExactString chosen;
-    chosen.string_values = string_of(sums);
+    chosen.string = string_of(sums);
     for (std::size_t i = 1; i < levels_.size(); ++i) {
         const Shunts::Pick pick = shunts[i].least_error_within(sum_ohm(sums[i]), deviation);
-        chosen.shunts.push_back(pick.shunt ? std::optional<double>(values_[*pick.shunt])
+        chosen.shunts.push_back(pick.shunt ? std::optional(model::single(values_[*pick.shunt]))
                                            : std::nullopt);
         chosen.worst_attenuation_db = std::max(chosen.worst_attenuation_db, pick.error);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/ideal_design.h"
+#include "model/resistor.h"
 #include "standard/series.h"
 
 namespace attenuator::topology {
@@ -26,11 +27,19 @@ inline constexpr std::uint64_t EXACT_WORK_BOUND = 4'000'000'000;
 // a vector lane's minimum, as measured.
 inline constexpr std::uint64_t COST_WORK = 600;
 
+// The R1 values a string's window allows at a position: within window series steps (see
+// standard::series_step) of the ideal, down to the wire at most.
+struct R1Window {
+    double low = 0.0;
+    double high = 0.0;
+};
+R1Window r1_window(double ideal_r1, standard::Series series, int window);
+
 struct ExactString {
-    std::vector<double> string_values;          // s_2 ... s_N, series values
-    std::vector<std::optional<double>> shunts;  // R2 of positions 2 ... N; none: no shunt
-    double worst_attenuation_db = 0.0;          // over positions 2 ... N
-    double worst_input_ohm = 0.0;               // the largest |input - source| over them
+    std::vector<model::Resistor> string;                 // s_2 ... s_N, single values
+    std::vector<std::optional<model::Resistor>> shunts;  // R2 of positions 2 ... N; none: no shunt
+    double worst_attenuation_db = 0.0;                   // over positions 2 ... N
+    double worst_input_ohm = 0.0;                        // the largest |input - source| over them
 };
 
 class ExactStringSearch {
@@ -59,7 +68,7 @@ class ExactStringSearch {
     ExactString settled(double attenuation_limit);
 
     // A string with least_worst_attenuation() (known and not none): s_2 ... s_N.
-    std::vector<double> least_string() const;
+    std::vector<model::Resistor> least_string() const;
 
   private:
     struct Level {
@@ -75,7 +84,9 @@ class ExactStringSearch {
     double run(Cost cost, double bound);
     std::vector<std::int64_t> backtrack(double optimum) const;
     double sum_ohm(std::int64_t units) const;
-    std::vector<double> string_of(const std::vector<std::int64_t>& sums) const;
+    std::vector<model::Resistor> string_of(const std::vector<std::int64_t>& sums) const;
+    class Shunts;
+    std::vector<Shunts> shunts_within(double attenuation_limit) const;
 
     const model::IdealDesign& design_;
     std::vector<double> values_;  // every series value, ascending

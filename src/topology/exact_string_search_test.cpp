@@ -175,17 +175,18 @@ TEST(ExactStringSearch, MatchesEveryStringTried) {
             EXPECT_NEAR(chosen.worst_attenuation_db, expected.attenuation, 1e-12);
 
             // The string itself: series values, and shunts within both worst errors.
-            ASSERT_EQ(chosen.string_values.size(), design.positions.size() - 1);
+            ASSERT_EQ(chosen.string.size(), design.positions.size() - 1);
             ASSERT_EQ(chosen.shunts.size(), design.positions.size() - 1);
             const std::span<const double> values = standard::series_values(f.series);
             double r1 = 0.0;
             double worst_error = 0.0;
             double worst_deviation = 0.0;
-            for (std::size_t k = 0; k < chosen.string_values.size(); ++k) {
+            for (std::size_t k = 0; k < chosen.string.size(); ++k) {
                 EXPECT_TRUE(
-                    std::binary_search(values.begin(), values.end(), chosen.string_values[k]));
-                r1 += chosen.string_values[k];
-                const std::optional<double> r2 = chosen.shunts[k];
+                    std::binary_search(values.begin(), values.end(), chosen.string[k].value));
+                r1 += chosen.string[k].value;
+                const std::optional<double> r2 =
+                    chosen.shunts[k] ? std::optional(chosen.shunts[k]->value) : std::nullopt;
                 EXPECT_EQ(r2.has_value(), model::ideal_shunt(design.positions[k + 1]).has_value());
                 const double error =
                     std::fabs(loss(r1, r2, design.load) - design.positions[k + 1].attenuation_db);

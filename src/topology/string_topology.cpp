@@ -105,12 +105,7 @@ class Builder {
   public:
     Builder(const model::IdealDesign& design, Series series, bool combine,
             const standard::ChoiceRule& rule)
-        : design_(design),
-          series_(series),
-          combine_(combine),
-          rule_(rule),
-          step_(std::pow(10.0, 1.0 / static_cast<double>(standard::base_values(series).size())) -
-                1.0) {}
+        : design_(design), series_(series), combine_(combine), rule_(rule) {}
 
     std::size_t count() const { return design_.positions.size(); }
 
@@ -225,7 +220,6 @@ class Builder {
     Series series_;
     bool combine_;
     standard::ChoiceRule rule_;  // its window: the series steps R1(n) may lie from its ideal
-    double step_;                // the series' ratio between neighbours, less 1
     std::vector<Resistor> scratch_;
     std::vector<standard::Scored> scored_;
 };
@@ -327,7 +321,6 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
 // lies within the window's series steps of the ideal, if the search finds one. Each level
 // keeps at most BEAM_WIDTH strings, one per slice of the window.
 std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
-    const double window = static_cast<double>(rule_.window);
     struct Sliced {
         double distance;  // from the ideal R1
         std::size_t index;
@@ -349,9 +342,9 @@ std::optional<StringPath> Builder::within(Goal goal, const Limits& limits) {
     for (std::size_t i = 1; i < count(); ++i) {
         const std::vector<Node>& previous = levels[i - 1];
         const double ideal = ideal_r1(i);
-        // A window wider than the series' step reaches down to the wire at most.
-        const double low = std::max(0.0, ideal * (1.0 - window * step_));
-        const double high = ideal * (1.0 + window * step_);
+        const R1Window allowed = r1_window(ideal, series_, rule_.window);
+        const double low = allowed.low;
+        const double high = allowed.high;
         exact_sums(i, low, high, exact);
         // The values around the ideal string resistor are the same for every kept string.
         around_ideal.clear();
@@ -543,20 +536,6 @@ model::Build standard_string(const model::IdealDesign& design, Series series, bo
     ExactStringSearch exact(design, series, rule.window);
     const std::optional<double> least_exact =
         exact.work() <= EXACT_WORK_BOUND ? exact.least_worst_attenuation() : std::nullopt;
-    const auto as_path = [](const std::vector<double>& values) {
-        StringPath path;
-        for (double value : values) {
-            path.push_back(model::single(value));
-        }
-        return path;
-    };
-    const auto as_shunts = [](const std::vector<std::optional<double>>& values) {
-        std::vector<std::optional<Resistor>> shunts;
-        for (const std::optional<double>& value : values) {
-            shunts.push_back(value ? std::optional<Resistor>(model::single(*value)) : std::nullopt);
-        }
-        return shunts;
-    };
     // The string of single values the rule settles on within limit, with its worst input
     // deviation and its build.
     struct SingleChoice {
@@ -567,15 +546,14 @@ model::Build standard_string(const model::IdealDesign& design, Series series, bo
     const auto single_within = [&](double limit, const StringPath& start) {
         if (least_exact) {
             const ExactString chosen = exact.settled(limit);
-            const StringPath path = as_path(chosen.string_values);
-            return SingleChoice{path, chosen.worst_input_ohm,
-                                singles.build(path, as_shunts(chosen.shunts))};
+            return SingleChoice{chosen.string, chosen.worst_input_ohm,
+                                singles.build(chosen.string, chosen.shunts)};
         }
         const Settled chosen = settled(singles, limit, {start});
         return SingleChoice{chosen.found.path, chosen.limits.input_ohm,
                             singles.build(chosen.found.path, chosen.limits)};
     };
-    const Found least = least_exact ? Found{as_path(exact.least_string()), {*least_exact, 0.0}}
+    const Found least = least_exact ? Found{exact.least_string(), {*least_exact, 0.0}}
                                     : searched(singles, Goal::attenuation, NO_LIMIT, {});
     if (!combine) {
         return single_within(least.worst.attenuation_db + rule.slack_db, least.path).build;
