@@ -36,8 +36,10 @@ TEST(PositionTable, BothBuildsAttenuateByEqualStepsAtTheSourceLoad) {
             const model::Build build = topology.ideal(ideal);
             EXPECT_NO_THROW(model::check_build(build));
             for (std::size_t n = 1; n < ideal.positions.size(); ++n) {
-                const double r1 = model::series_resistance(build, build.positions[n]);
-                const std::optional<double> r2 = model::shunt_resistance(build, build.positions[n]);
+                ASSERT_EQ(build.positions[n].sections.size(), 1u);
+                const model::Section& divider = build.positions[n].sections[0];
+                const double r1 = model::series_resistance(build, divider);
+                const std::optional<double> r2 = model::shunt_resistance(build, divider);
                 const double expected_db = static_cast<double>(n) * d.db_per_step;
                 EXPECT_NEAR(textbook_db(r1, r2, d.load_ohm), expected_db,
                             1e-9 + 1e-12 * expected_db)

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/divider.h"
+
 namespace attenuator::model {
 
 namespace {
@@ -37,19 +39,45 @@ std::optional<std::size_t> part_at(const Build& build, Role role) {
     return std::nullopt;
 }
 
-double series_resistance(const Build& build, const Position& position) {
+double series_resistance(const Build& build, const Section& section) {
     double sum = 0.0;
-    for (const std::size_t index : position.series) {
+    for (const std::size_t index : section.series) {
         sum += build.parts[index].resistor.value;
     }
     return sum;
 }
 
-std::optional<double> shunt_resistance(const Build& build, const Position& position) {
-    if (!position.shunt) {
+std::optional<double> shunt_resistance(const Build& build, const Section& section) {
+    if (!section.shunt) {
         return std::nullopt;
     }
-    return build.parts[*position.shunt].resistor.value;
+    return build.parts[*section.shunt].resistor.value;
+}
+
+Response response(const Build& build, const Position& position) {
+    const std::vector<Section>& sections = position.sections;
+    // The load behind each divider: the input of the next one, the wiper load behind the last.
+    std::vector<double> behind(sections.size(), build.load);
+    for (std::size_t k = sections.size(); k-- > 1;) {
+        behind[k - 1] = input_resistance(series_resistance(build, sections[k]),
+                                         shunt_resistance(build, sections[k]), behind[k]);
+    }
+    Response figures;
+    double looking_back = 0.0;  // from a divider's output towards the shorted source
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const double r1 = series_resistance(build, sections[k]);
+        const std::optional<double> r2 = shunt_resistance(build, sections[k]);
+        figures.attenuation_db += attenuation_db(r1, r2, behind[k]);
+        if (k == 0) {
+            figures.input = input_resistance(r1, r2, behind[0]);
+        }
+        if (k + 1 < sections.size()) {
+            looking_back = r2 ? parallel(looking_back + r1, *r2) : looking_back + r1;
+        } else {
+            figures.output = output_resistance(looking_back + r1, r2, build.load);
+        }
+    }
+    return figures;
 }
 
 void check_build(const Build& build) {
@@ -70,13 +98,18 @@ void check_build(const Build& build) {
     }
     for (std::size_t n = 0; n < build.positions.size(); ++n) {
         const Position& position = build.positions[n];
-        std::vector<std::size_t> used = position.series;
+        if (position.sections.empty()) {
+            throw std::invalid_argument("position " + std::to_string(n + 1) + " has no divider");
+        }
+        std::vector<std::size_t> used;
+        for (const Section& section : position.sections) {
+            used.insert(used.end(), section.series.begin(), section.series.end());
+            if (section.shunt) {
+                used.push_back(*section.shunt);
+            }
+        }
         for (const std::size_t index : used) {
             check_index(build, n, index);
-        }
-        if (position.shunt) {
-            check_index(build, n, *position.shunt);
-            used.push_back(*position.shunt);
         }
         std::sort(used.begin(), used.end());
         if (std::adjacent_find(used.begin(), used.end()) != used.end()) {

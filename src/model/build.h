@@ -11,11 +11,12 @@
 
 namespace attenuator::model {
 
-// Which arm of a position's divider a resistor sits in, and so which deck of the switch
-// carries it: the series arm from the source to the wiper, or the shunt across the wiper.
+// Which arm of a divider a resistor sits in, and so which deck of the switch carries it:
+// the series arm from the source to the wiper, or the shunt across the wiper.
 enum class Arm { series, shunt };
 
-// Where a resistor belongs: the position (1 ... N) whose contact it serves, and its arm.
+// Where a resistor belongs: the position (1 ... N) whose contact it serves, or in a relay
+// build the stage (1 ... N, the termination N + 1); and its arm.
 struct Role {
     int place = 0;
     Arm arm = Arm::series;
@@ -29,11 +30,19 @@ struct Part {
     double ideal_ohm = 0.0;  // the value the design asks for at this place
 };
 
-// One switch position's divider: R1 is the sum of the series parts (indices into
-// Build::parts, added in this order; none for a wire), R2 the shunt part, or no shunt.
-struct Position {
+// One divider of a position's chain: its R1 is the sum of the series parts (indices into
+// Build::parts, added in this order; none for a wire), its R2 the shunt part across its
+// output, or no shunt.
+struct Section {
     std::vector<std::size_t> series;
     std::optional<std::size_t> shunt;
+};
+
+// One switch position: the chain of dividers from the source to the wiper load. A rotary
+// build's position is one divider; a relay build's code is the stages it switches in, in
+// chain order, then the termination.
+struct Position {
+    std::vector<Section> sections;
 };
 
 struct Build {
@@ -52,15 +61,26 @@ std::size_t add_part(Build& build, const Part& part);
 // The part of build with role, if it has one.
 std::optional<std::size_t> part_at(const Build& build, Role role);
 
-// R1 of position: the values of its series parts summed in their order, 0 for a wire.
-double series_resistance(const Build& build, const Position& position);
+// R1 of section: the values of its series parts summed in their order, 0 for a wire.
+double series_resistance(const Build& build, const Section& section);
 
-// R2 of position, none without a shunt.
-std::optional<double> shunt_resistance(const Build& build, const Position& position);
+// R2 of section, none without a shunt.
+std::optional<double> shunt_resistance(const Build& build, const Section& section);
+
+// What a position does with the printed values of its parts, the wiper load attached: the
+// textbook figures of each divider (model/divider.h), each loaded by the input of the
+// dividers behind it, so that a position of one divider reads exactly as that divider.
+struct Response {
+    double attenuation_db = 0.0;  // the dividers' losses added, from the source on
+    double input = 0.0;           // what the source sees
+    double output = 0.0;          // what the load's amplifier sees, the source shorted
+};
+
+Response response(const Build& build, const Position& position);
 
 // Throws std::invalid_argument unless the wiper load and every part are positive and finite,
-// there is at least one position, every index names a part, no position lists a part twice
-// and no position's shunt is also in its series arm.
+// there is at least one position and every position at least one section, every index
+// names a part and no position uses a part twice.
 void check_build(const Build& build);
 
 }  // namespace attenuator::model

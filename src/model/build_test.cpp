@@ -18,7 +18,7 @@ Build valid() {
     build.parts = {{single(11111.0), {1, Arm::shunt}, 11111.0},
                    {in_series(2000.0, 56.0), {2, Arm::series}, 2056.7},
                    {in_parallel(82000.0, 82000.0), {2, Arm::shunt}, 41000.0}};
-    build.positions = {{{}, 0}, {{1}, 2}};
+    build.positions = {{{Section{{}, 0}}}, {{Section{{1}, 2}}}};
     return build;
 }
 
@@ -47,18 +47,18 @@ TEST(CheckBuild, RejectsMalformedBuilds) {
          "resistor 2 has a part that is not positive and finite"},
         {"no positions", [](Build& b) { b.positions.clear(); },
          "a build needs at least one position"},
-        {"R1 index beyond", [](Build& b) { b.positions[1].series = {3}; },
+        {"R1 index beyond", [](Build& b) { b.positions[1].sections[0].series = {3}; },
          "position 2 names resistor 3, beyond the 3 resistors"},
-        {"R2 index beyond", [](Build& b) { b.positions[0].shunt = 7; },
+        {"R2 index beyond", [](Build& b) { b.positions[0].sections[0].shunt = 7; },
          "position 1 names resistor 7, beyond the 3 resistors"},
         {"R1 twice",
          [](Build& b) {
-             b.positions[1].series = {1, 1};
+             b.positions[1].sections[0].series = {1, 1};
          },
          "position 2 uses one resistor twice"},
         {"R2 also in R1",
          [](Build& b) {
-             b.positions[1].series = {1, 2};
+             b.positions[1].sections[0].series = {1, 2};
          },
          "position 2 uses one resistor twice"},
     };
@@ -94,14 +94,14 @@ TEST(Build, PartsByRoleAndTheArmsTheyMake) {
     EXPECT_EQ(build.parts[3].resistor, link.resistor);
     EXPECT_EQ(build.parts[3].ideal_ohm, 331.5);
     EXPECT_EQ(part_at(build, {3, Arm::series}), 3u);
-    build.positions.push_back({{1, 3}, std::nullopt});
+    build.positions.push_back({{Section{{1, 3}, std::nullopt}}});
 
-    EXPECT_EQ(series_resistance(build, build.positions[0]), 0.0);
-    EXPECT_EQ(shunt_resistance(build, build.positions[0]), 11111.0);
-    EXPECT_EQ(series_resistance(build, build.positions[1]), 2056.0);
-    EXPECT_EQ(shunt_resistance(build, build.positions[1]), 41000.0);
-    EXPECT_EQ(series_resistance(build, build.positions[2]), 2056.0 + 330.0);
-    EXPECT_EQ(shunt_resistance(build, build.positions[2]), std::nullopt);
+    EXPECT_EQ(series_resistance(build, build.positions[0].sections[0]), 0.0);
+    EXPECT_EQ(shunt_resistance(build, build.positions[0].sections[0]), 11111.0);
+    EXPECT_EQ(series_resistance(build, build.positions[1].sections[0]), 2056.0);
+    EXPECT_EQ(shunt_resistance(build, build.positions[1].sections[0]), 41000.0);
+    EXPECT_EQ(series_resistance(build, build.positions[2].sections[0]), 2056.0 + 330.0);
+    EXPECT_EQ(shunt_resistance(build, build.positions[2].sections[0]), std::nullopt);
     EXPECT_NO_THROW(check_build(build));
 }
 

@@ -60,6 +60,32 @@ inline double input_through_conductance(double r1, double conductance) {
     return r1 + 1.0 / conductance;
 }
 
+// A chain of dividers in the conductance form, taken from the load towards the source, per
+// volt at the load: the loss ratio x = v - 1 of the voltage v at a divider's input (the
+// chain's attenuation is loss_db(x) at the source), the current it draws, and the input
+// resistance it presents. Every step is a rounded sum or product of non-negative operands,
+// or a reciprocal, so x rises with every series resistance and falls with every shunt, and
+// the input rises with every resistance, exactly; a single divider reads as above.
+struct ChainState {
+    double loss_ratio = 0.0;
+    double current = 0.0;
+    double input = 0.0;
+};
+
+// The wiper load alone: no loss, 1/RL drawn.
+inline ChainState at_load(double load) {
+    return {0.0, 1.0 / load, load};
+}
+
+// behind with one more divider in front: series r1, shunt conductance 1/R2 (0 without one).
+inline ChainState through_divider(const ChainState& behind, double r1, double shunt_conductance) {
+    ChainState front;
+    front.current = behind.current + (1.0 + behind.loss_ratio) * shunt_conductance;
+    front.loss_ratio = behind.loss_ratio + r1 * front.current;
+    front.input = input_through_conductance(r1, shunt_conductance + 1.0 / behind.input);
+    return front;
+}
+
 // 20 log10(1 + x): the attenuation in dB, positive for a loss; log1p keeps small losses exact.
 inline double loss_db(double ratio) {
     return 20.0 / std::numbers::ln10 * std::log1p(ratio);

@@ -32,21 +32,20 @@ BuildFigures figures_of(const model::IdealDesign& design, Series series, bool co
         const model::Position& position = result.build.positions[i];
         PositionFigures figures;
         figures.position = static_cast<int>(i + 1);
-        const double r1 = model::series_resistance(result.build, position);
-        const std::optional<double> r2 = model::shunt_resistance(result.build, position);
-        figures.real_r1 = r1;
+        figures.real_r1 = model::series_resistance(result.build, position.sections.front());
+        const model::Response response = model::response(result.build, position);
 
         figures.target_db = design.positions[i].attenuation_db;
-        figures.attenuation_db = model::attenuation_db(r1, r2, design.load);
+        figures.attenuation_db = response.attenuation_db;
         figures.attenuation_error_db = figures.attenuation_db - figures.target_db;
         if (i > 0) {
             figures.step_db = figures.attenuation_db - result.positions.back().attenuation_db;
             figures.step_error_db = *figures.step_db - design.step_db;
         }
-        figures.input_resistance = model::input_resistance(r1, r2, design.load);
+        figures.input_resistance = response.input;
         figures.input_error_percent =
             (figures.input_resistance - design.source) / design.source * 100.0;
-        figures.output_resistance = model::output_resistance(r1, r2, design.load);
+        figures.output_resistance = response.output;
 
         keep_worse(result.worst_attenuation_db, figures.attenuation_error_db, figures.position);
         keep_worse(result.worst_input_percent, figures.input_error_percent, figures.position);

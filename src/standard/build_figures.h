@@ -13,9 +13,9 @@
 namespace attenuator::standard {
 
 struct PositionFigures {
-    int position = 0;                     // 1 ... N
-    double real_r1 = 0.0;                 // the series parts' sum; 0 at position 1 (the wire)
-    double target_db = 0.0;               // the ideal position's attenuation
+    int position = 0;        // 1 ... N
+    double real_r1 = 0.0;    // the first divider's series parts summed; 0 at position 1 (the wire)
+    double target_db = 0.0;  // the ideal position's attenuation
     double attenuation_db = 0.0;          // with the load attached
     double attenuation_error_db = 0.0;    // attenuation_db - target_db
     std::optional<double> step_db;        // attenuation_db - that of position n - 1; none at 1

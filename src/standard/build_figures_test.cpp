@@ -141,15 +141,15 @@ TEST(BuildFigures, WorstKeepsTheSignAndTheFirstPosition) {
     const model::IdealDesign design = reference_design(10e3, 100e3, 1.0, 3);
     model::Build build;
     build.load = design.load;
-    build.positions.resize(3);
+    build.positions.assign(3, model::Position{{model::Section{}}});
     const auto solder = [&build](int n, Arm arm, double ohms) {
         return model::add_part(build, {model::single(ohms), {n, arm}, ohms});
     };
-    build.positions[0].shunt = solder(1, Arm::shunt, 11000.0);
-    build.positions[1].series = {solder(2, Arm::series, 1000.0)};  // too little loss
-    build.positions[1].shunt = solder(2, Arm::shunt, 10000.0);
-    build.positions[2].series = {solder(3, Arm::series, 3000.0)};  // too much
-    build.positions[2].shunt = solder(3, Arm::shunt, 6800.0);
+    build.positions[0].sections[0].shunt = solder(1, Arm::shunt, 11000.0);
+    build.positions[1].sections[0].series = {solder(2, Arm::series, 1000.0)};  // too little loss
+    build.positions[1].sections[0].shunt = solder(2, Arm::shunt, 10000.0);
+    build.positions[2].sections[0].series = {solder(3, Arm::series, 3000.0)};  // too much
+    build.positions[2].sections[0].shunt = solder(3, Arm::shunt, 6800.0);
     const BuildFigures figures = figures_of(design, Series::e24, false, ChoiceRule{}, build);
     const double errors[] = {figures.positions[1].attenuation_error_db,
                              figures.positions[2].attenuation_error_db};

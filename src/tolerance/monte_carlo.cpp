@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -119,13 +120,20 @@ void resistor_values(const DrawnResistor& resistor, const std::vector<double>& r
     add_resistor(resistor, rows, n, out);
 }
 
+// A divider of a chain as the block loop evaluates it.
+struct DrawnDivider {
+    std::vector<DrawnResistor> series;
+    std::optional<DrawnResistor> shunt;
+};
+
 bool is_prefix(const std::vector<std::size_t>& head, const std::vector<std::size_t>& list) {
     return head.size() <= list.size() && std::equal(head.begin(), head.end(), list.begin());
 }
 
-// The state of one analysis. Positions are simulated one after the other over all trials;
-// the R1 sums carry over while a position's R1 list extends the previous one (a string), so
-// each string resistor is drawn once per trial, not once per position that uses it.
+// The state of one analysis. Positions are simulated one after the other over all trials.
+// For positions of one divider the R1 sums carry over while a position's R1 list extends
+// the previous one (a string), so each string resistor is drawn once per trial, not once
+// per position that uses it; a chain of dividers (a relay build's code) is evaluated whole.
 class Simulation {
   public:
     Simulation(const model::Build& build, double tolerance_percent,
@@ -139,38 +147,72 @@ class Simulation {
           ratio_(CHANNELS * trials_),
           input_(CHANNELS * trials_),
           mismatch_(trials_),
-          shunt_(BLOCK) {}
+          shunt_(BLOCK),
+          series_(BLOCK),
+          state_(BLOCK) {}
 
     PositionSpread position(std::size_t n) {
         const model::Position& position = build_.positions[n];
-        prepare(position);
-        for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
-            simulate_block(begin, std::min(BLOCK, trials_ - begin));
+        if (position.sections.size() == 1) {
+            const model::Section& divider = position.sections.front();
+            prepare(divider);
+            for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
+                simulate_block(begin, std::min(BLOCK, trials_ - begin));
+            }
+            summed_ = divider.series;
+        } else {
+            prepare_chain(position);
+            for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
+                simulate_chain_block(begin, std::min(BLOCK, trials_ - begin));
+            }
         }
-        summed_ = position.series;
         return summarise();
     }
 
   private:
-    // Streams for the resistors this position adds to the R1 sums and for its R2.
-    void prepare(const model::Position& position) {
-        if (!is_prefix(summed_, position.series)) {
+    // Streams for the resistors this divider adds to the R1 sums and for its R2.
+    void prepare(const model::Section& divider) {
+        if (!sums_valid_ || !is_prefix(summed_, divider.series)) {
             std::fill(r1_sum_.begin(), r1_sum_.end(), 0.0);
             summed_.clear();
+            sums_valid_ = true;
         }
         streams_.clear();
         for (auto& list : added_) {
             list.clear();
         }
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            for (std::size_t i = summed_.size(); i < position.series.size(); ++i) {
-                added_[channel].push_back(drawn(position.series[i], channel));
+            for (std::size_t i = summed_.size(); i < divider.series.size(); ++i) {
+                added_[channel].push_back(drawn(divider.series[i], channel));
             }
-            if (position.shunt) {
-                shunt_drawn_[channel] = drawn(*position.shunt, channel);
+            if (divider.shunt) {
+                shunt_drawn_[channel] = drawn(*divider.shunt, channel);
             }
         }
-        has_shunt_ = position.shunt.has_value();
+        has_shunt_ = divider.shunt.has_value();
+        rows_.resize(streams_.size() * BLOCK);
+    }
+
+    // Streams for every resistor of the chain, its dividers from the load towards the source.
+    void prepare_chain(const model::Position& position) {
+        sums_valid_ = false;
+        streams_.clear();
+        for (auto& dividers : chain_) {
+            dividers.clear();
+        }
+        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+            for (auto section = position.sections.rbegin(); section != position.sections.rend();
+                 ++section) {
+                DrawnDivider divider;
+                for (const std::size_t index : section->series) {
+                    divider.series.push_back(drawn(index, channel));
+                }
+                if (section->shunt) {
+                    divider.shunt = drawn(*section->shunt, channel);
+                }
+                chain_[channel].push_back(std::move(divider));
+            }
+        }
         rows_.resize(streams_.size() * BLOCK);
     }
 
@@ -210,6 +252,41 @@ class Simulation {
                 }
             }
         }
+        record_mismatch(begin, n);
+    }
+
+    void simulate_chain_block(std::size_t begin, std::size_t n) {
+        draw_block(streams_, t_, n, rows_);
+        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+            for (std::size_t i = 0; i < n; ++i) {
+                state_[i] = model::at_load(build_.load);
+            }
+            for (const DrawnDivider& divider : chain_[channel]) {
+                std::fill(series_.begin(), series_.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
+                for (const DrawnResistor& resistor : divider.series) {
+                    add_resistor(resistor, rows_, n, series_.data());
+                }
+                if (divider.shunt) {
+                    resistor_values(*divider.shunt, rows_, n, shunt_.data());
+                    for (std::size_t i = 0; i < n; ++i) {
+                        state_[i] = model::through_divider(state_[i], series_[i], 1.0 / shunt_[i]);
+                    }
+                } else {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        state_[i] = model::through_divider(state_[i], series_[i], 0.0);
+                    }
+                }
+            }
+            const std::size_t offset = channel * trials_ + begin;
+            for (std::size_t i = 0; i < n; ++i) {
+                ratio_[offset + i] = state_[i].loss_ratio;
+                input_[offset + i] = state_[i].input;
+            }
+        }
+        record_mismatch(begin, n);
+    }
+
+    void record_mismatch(std::size_t begin, std::size_t n) {
         const double* left = ratio_.data() + begin;
         const double* right = left + trials_;
         double* mismatch = mismatch_.data() + begin;
@@ -253,6 +330,12 @@ class Simulation {
     bool has_shunt_ = false;
     std::vector<double> rows_;   // the block's parts, one row of BLOCK per stream
     std::vector<double> shunt_;  // the block's R2 of one channel
+    bool sums_valid_ = true;     // r1_sum_ holds the sums of summed_, not a chain's leftovers
+
+    // A chain's dividers for each channel, from the load towards the source.
+    std::vector<DrawnDivider> chain_[CHANNELS];
+    std::vector<double> series_;            // the block's R1 of one divider of one channel
+    std::vector<model::ChainState> state_;  // the block's chains of one channel
     TailSelector selector_;
 };
 

@@ -27,6 +27,7 @@ using model::in_parallel;
 using model::in_series;
 using model::Position;
 using model::Resistor;
+using model::Section;
 using model::single;
 using topology::ideal_ladder;
 using topology::ideal_string;
@@ -64,7 +65,10 @@ Build mixed_ladder() {
                    part(in_parallel(8200.0, 6800.0), 3, Arm::series),
                    part(in_series(4700.0, 4700.0), 3, Arm::shunt),
                    part(single(6800.0), 4, Arm::series)};
-    build.positions = {{{}, 0}, {{1}, 2}, {{3}, 4}, {{5}, std::nullopt}};
+    build.positions = {{{Section{{}, 0}}},
+                       {{Section{{1}, 2}}},
+                       {{Section{{3}, 4}}},
+                       {{Section{{5}, std::nullopt}}}};
     return build;
 }
 
@@ -156,7 +160,7 @@ TEST(MonteCarlo, AMillionTrialsReachTheCorners) {
     Build build;
     build.load = 1.0e5;
     build.parts = {part(single(6018.9), 1, Arm::series), part(single(4187.5), 1, Arm::shunt)};
-    build.positions = {{{0}, 1}};
+    build.positions = {{{Section{{0}, 1}}}};
     const double percent = 1.0;
     const WorstCase w = worst_case(build, percent).front();
     const std::uint64_t runs = (1000000 + WHOLE_SAMPLE_TRIALS - 1) / WHOLE_SAMPLE_TRIALS;
@@ -233,9 +237,10 @@ TEST(MonteCarlo, TheSameSeedGivesTheSameResultsBitForBit) {
 // before or summed afresh, and a position that repeats an earlier one repeats its figures.
 TEST(MonteCarlo, DrawsDoNotDependOnTheOrderOfTheWork) {
     Build chain = mixed_ladder();
-    chain.positions = {{{1}, 0}, {{1, 3}, 2}, {{5}, 4}, {{1}, 0}};
+    chain.positions = {
+        {{Section{{1}, 0}}}, {{Section{{1, 3}, 2}}}, {{Section{{5}, 4}}}, {{Section{{1}, 0}}}};
     Build alone = chain;
-    alone.positions = {{{1, 3}, 2}};
+    alone.positions = {{{Section{{1, 3}, 2}}}};
     const Spread spread = monte_carlo(chain, 5.0, seeded(20000));
     {
         SCOPED_TRACE("repeated position");
@@ -277,11 +282,15 @@ Build unshared(const Build& build) {
     copy.load = build.load;
     for (const Position& position : build.positions) {
         Position own;
-        for (const std::size_t index : position.series) {
-            own.series.push_back(model::add_part(copy, build.parts[index]));
-        }
-        if (position.shunt) {
-            own.shunt = model::add_part(copy, build.parts[*position.shunt]);
+        for (const model::Section& section : position.sections) {
+            model::Section copied;
+            for (const std::size_t index : section.series) {
+                copied.series.push_back(model::add_part(copy, build.parts[index]));
+            }
+            if (section.shunt) {
+                copied.shunt = model::add_part(copy, build.parts[*section.shunt]);
+            }
+            own.sections.push_back(copied);
         }
         copy.positions.push_back(own);
     }
@@ -302,11 +311,11 @@ TEST(MonteCarlo, StringPositionsStayCorrelated) {
         model::add_part(bare, part(single(1000.0), place, Arm::series));
     }
     for (std::size_t n = 0; n < 10; ++n) {
-        Position position;
+        model::Section tap;
         for (std::size_t i = 0; i < n; ++i) {
-            position.series.push_back(i);
+            tap.series.push_back(i);
         }
-        bare.positions.push_back(position);
+        bare.positions.push_back({{tap}});
     }
     ASSERT_EQ(tail_rank(2, INTERVAL_TAIL_PER_MILLE), 1u);
     // Whether both bounds of one trial grew by one part's band at every tap.
@@ -440,7 +449,7 @@ TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
         Build build;
         build.load = load;
         build.parts = {part(c.r1, 1, Arm::series)};
-        build.positions = {{{0}, std::nullopt}};
+        build.positions = {{{Section{{0}, std::nullopt}}}};
         const PositionSpread p =
             monte_carlo(build, c.percent, seeded(CLOSED_FORM_TRIALS)).positions.front();
         const double t = c.percent / 100.0;
@@ -467,7 +476,7 @@ TEST(MonteCarloClosedForm, TheMismatchIsThe99thPercentileOfTheDifferenceOfTwoDra
     Build build;
     build.load = 1.0e7;
     build.parts = {part(single(10.0), 1, Arm::series)};
-    build.positions = {{{0}, std::nullopt}};
+    build.positions = {{{Section{{0}, std::nullopt}}}};
     const double percent = 20.0;
     const PositionSpread p =
         monte_carlo(build, percent, seeded(CLOSED_FORM_TRIALS)).positions.front();
@@ -491,7 +500,7 @@ TEST(MonteCarlo, RejectsBadArguments) {
     EXPECT_THROW(monte_carlo(build, 0.0, seeded(10)), std::invalid_argument);
     EXPECT_THROW(monte_carlo(build, 20.5, seeded(10)), std::invalid_argument);
     Build broken = build;
-    broken.positions[1].shunt = 99;
+    broken.positions[1].sections[0].shunt = 99;
     EXPECT_THROW(monte_carlo(broken, 1.0, seeded(10)), std::invalid_argument);
 }
 

@@ -13,25 +13,22 @@ double at(const model::Resistor& resistor, double factor) {
     return model::joined(resistor.join, resistor.first * factor, resistor.second * factor);
 }
 
-struct Divider {
-    double loss_ratio;
-    double input_ohms;
-};
-
-// The divider with R1's parts scaled by r1_factor and R2's by r2_factor; R1 is summed in the
-// listed order, as the Monte Carlo analysis sums it.
-Divider divider(const model::Build& build, const model::Position& position, double r1_factor,
-                double r2_factor) {
-    double r1 = 0.0;
-    for (const std::size_t index : position.series) {
-        r1 += at(build.parts[index].resistor, r1_factor);
+// The position with its series parts scaled by series_factor and its shunts by
+// shunt_factor; each R1 summed in the listed order, as the Monte Carlo analysis sums it.
+model::ChainState chain(const model::Build& build, const model::Position& position,
+                        double series_factor, double shunt_factor) {
+    model::ChainState state = model::at_load(build.load);
+    for (auto section = position.sections.rbegin(); section != position.sections.rend();
+         ++section) {
+        double r1 = 0.0;
+        for (const std::size_t index : section->series) {
+            r1 += at(build.parts[index].resistor, series_factor);
+        }
+        const double shunt_conductance =
+            section->shunt ? 1.0 / at(build.parts[*section->shunt].resistor, shunt_factor) : 0.0;
+        state = model::through_divider(state, r1, shunt_conductance);
     }
-    const double load_conductance = 1.0 / build.load;
-    const double conductance =
-        position.shunt ? model::shunt_conductance(
-                             at(build.parts[*position.shunt].resistor, r2_factor), load_conductance)
-                       : load_conductance;
-    return {model::loss_ratio(r1, conductance), model::input_through_conductance(r1, conductance)};
+    return state;
 }
 
 }  // namespace
@@ -44,14 +41,14 @@ std::vector<WorstCase> worst_case(const model::Build& build, double tolerance_pe
     const double high = 1.0 + t;
     std::vector<WorstCase> result;
     for (const model::Position& position : build.positions) {
-        const Divider nominal = divider(build, position, 1.0, 1.0);
+        const model::ChainState nominal = chain(build, position, 1.0, 1.0);
         WorstCase corners;
         corners.nominal_attenuation_db = model::loss_db(nominal.loss_ratio);
-        corners.nominal_input_ohms = nominal.input_ohms;
-        corners.attenuation_db = {model::loss_db(divider(build, position, low, high).loss_ratio),
-                                  model::loss_db(divider(build, position, high, low).loss_ratio)};
-        corners.input_ohms = {divider(build, position, low, low).input_ohms,
-                              divider(build, position, high, high).input_ohms};
+        corners.nominal_input_ohms = nominal.input;
+        corners.attenuation_db = {model::loss_db(chain(build, position, low, high).loss_ratio),
+                                  model::loss_db(chain(build, position, high, low).loss_ratio)};
+        corners.input_ohms = {chain(build, position, low, low).input,
+                              chain(build, position, high, high).input};
         result.push_back(corners);
     }
     return result;

@@ -1,7 +1,8 @@
 // The exact worst case of a build whose every part lies within ±P % of its value. The
-// attenuation rises with R1 and falls with R2, and both joins rise with each part, so its
-// extremes lie at the corners: all R1 parts high and all R2 parts low for the most loss, the
-// reverse for the least. The input resistance rises with both: all parts high or all low.
+// attenuation rises with every series resistance and falls with every shunt, through a
+// chain of dividers too, and both joins rise with each part, so its extremes lie at the
+// corners: all series parts high and all shunt parts low for the most loss, the reverse for
+// the least. The input resistance rises with every part: all parts high or all low.
 #pragma once
 
 #include <vector>

@@ -19,6 +19,7 @@ using model::Arm;
 using model::Build;
 using model::in_parallel;
 using model::in_series;
+using model::Section;
 using model::single;
 
 // A part at place n of one arm, its value the one the design asked for.
@@ -66,7 +67,7 @@ TEST(WorstCase, LadderCornersByHand) {
     build.parts = {part(single(5000.0), 1, Arm::shunt), part(single(1000.0), 2, Arm::series),
                    part(in_series(2000.0, 1000.0), 2, Arm::shunt),
                    part(in_parallel(4000.0, 4000.0), 3, Arm::series)};
-    build.positions = {{{}, 0}, {{1}, 2}, {{3}, std::nullopt}};
+    build.positions = {{{Section{{}, 0}}}, {{Section{{1}, 2}}}, {{Section{{3}, std::nullopt}}}};
     expect_corners(build, 10.0,
                    {{0.0, 0.0, 4500.0, 5500.0},
                     {900.0, 1100.0, 2700.0, 3300.0},
@@ -84,7 +85,7 @@ TEST(WorstCase, StringCornersByHand) {
     build.parts = {part(single(1000.0), 2, Arm::series), part(single(2000.0), 3, Arm::series),
                    part(single(20000.0), 1, Arm::shunt), part(single(8000.0), 2, Arm::shunt),
                    part(single(4000.0), 3, Arm::shunt)};
-    build.positions = {{{}, 2}, {{0}, 3}, {{0, 1}, 4}};
+    build.positions = {{{Section{{}, 2}}}, {{Section{{0}, 3}}}, {{Section{{0, 1}, 4}}}};
     expect_corners(build, 5.0,
                    {{0.0, 0.0, 19000.0, 21000.0},
                     {950.0, 1050.0, 7600.0, 8400.0},
@@ -95,11 +96,11 @@ TEST(WorstCase, RejectsBadTolerancesAndBuilds) {
     Build build;
     build.load = 10000.0;
     build.parts = {part(single(1000.0), 1, Arm::series)};
-    build.positions = {{{0}, std::nullopt}};
+    build.positions = {{{Section{{0}, std::nullopt}}}};
     EXPECT_NO_THROW(worst_case(build, 20.0));
     EXPECT_THROW(worst_case(build, 0.0), std::invalid_argument);
     EXPECT_THROW(worst_case(build, 25.0), std::invalid_argument);
-    build.positions[0].series = {1};
+    build.positions[0].sections[0].series = {1};
     EXPECT_THROW(worst_case(build, 1.0), std::invalid_argument);
 }
 

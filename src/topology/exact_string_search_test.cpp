@@ -222,8 +222,9 @@ TEST(ExactStringSearch, ReachesTheOptimumWhereTheBeamFellShort) {
         const model::Build build = standard_string(design, c.series, false, {0.0, STRING_WINDOW});
         double worst = 0.0;
         for (std::size_t i = 1; i < build.positions.size(); ++i) {
-            const double r1 = model::series_resistance(build, build.positions[i]);
-            const std::optional<double> r2 = model::shunt_resistance(build, build.positions[i]);
+            const double r1 = model::series_resistance(build, build.positions[i].sections[0]);
+            const std::optional<double> r2 =
+                model::shunt_resistance(build, build.positions[i].sections[0]);
             worst = std::max(
                 worst, std::fabs(loss(r1, r2, design.load) - design.positions[i].attenuation_db));
         }

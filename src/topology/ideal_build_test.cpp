@@ -54,12 +54,12 @@ TEST(IdealLadder, EveryPositionHasItsOwnResistors) {
     EXPECT_FALSE(build.tapped_chain);
     ASSERT_EQ(build.parts.size(), 4u);
     ASSERT_EQ(build.positions.size(), 3u);
-    EXPECT_TRUE(build.positions[0].series.empty());
-    EXPECT_EQ(build.positions[0].shunt, 0u);
-    EXPECT_EQ(build.positions[1].series, std::vector<std::size_t>{1});
-    EXPECT_EQ(build.positions[1].shunt, 2u);
-    EXPECT_EQ(build.positions[2].series, std::vector<std::size_t>{3});
-    EXPECT_FALSE(build.positions[2].shunt);
+    EXPECT_TRUE(build.positions[0].sections[0].series.empty());
+    EXPECT_EQ(build.positions[0].sections[0].shunt, 0u);
+    EXPECT_EQ(build.positions[1].sections[0].series, std::vector<std::size_t>{1});
+    EXPECT_EQ(build.positions[1].sections[0].shunt, 2u);
+    EXPECT_EQ(build.positions[2].sections[0].series, std::vector<std::size_t>{3});
+    EXPECT_FALSE(build.positions[2].sections[0].shunt);
     const double values[] = {5000.0, 1000.0, 3000.0, 2000.0};
     const model::Role roles[] = {
         {1, Arm::shunt}, {2, Arm::series}, {2, Arm::shunt}, {3, Arm::series}};
@@ -79,7 +79,8 @@ TEST(IdealString, TheChainUpToEachTapMakesItsR1) {
     ASSERT_EQ(build.parts.size(), 23u + 24u);
     const double last_r1 = design.positions.back().r1;
     for (std::size_t n = 0; n < design.positions.size(); ++n) {
-        const Position& position = build.positions[n];
+        ASSERT_EQ(build.positions[n].sections.size(), 1u);
+        const model::Section& position = build.positions[n].sections[0];
         ASSERT_EQ(position.series.size(), n);
         double r1 = 0.0;
         for (std::size_t i = 0; i < n; ++i) {

@@ -16,14 +16,14 @@ using model::Resistor;
 // Appends position n's R1 (none: the wire) and R2 (none: no shunt) and the position they make.
 void add_position(model::Build& build, int n, const std::optional<Resistor>& r1, double ideal_r1,
                   const std::optional<Resistor>& r2, double ideal_r2) {
-    model::Position position;
+    model::Section divider;
     if (r1) {
-        position.series.push_back(model::add_part(build, {*r1, {n, Arm::series}, ideal_r1}));
+        divider.series.push_back(model::add_part(build, {*r1, {n, Arm::series}, ideal_r1}));
     }
     if (r2) {
-        position.shunt = model::add_part(build, {*r2, {n, Arm::shunt}, ideal_r2});
+        divider.shunt = model::add_part(build, {*r2, {n, Arm::shunt}, ideal_r2});
     }
-    build.positions.push_back(position);
+    build.positions.push_back({{std::move(divider)}});
 }
 
 // The candidates for one arm: none stands for the wire or the missing shunt.

@@ -159,7 +159,7 @@ class Builder {
         model::Build build;
         build.load = design_.load;
         build.tapped_chain = true;
-        model::Position tap;
+        model::Section tap;
         for (std::size_t i = 0; i < count(); ++i) {
             const model::IdealPosition& ideal = design_.positions[i];
             std::optional<Resistor> shunt;
@@ -170,12 +170,12 @@ class Builder {
                     build, {path[i - 1], {ideal.number, Arm::series}, ideal_string_resistor(i)}));
                 shunt = shunts[i - 1];
             }
-            model::Position position = tap;
+            model::Section divider = tap;
             if (shunt) {
-                position.shunt = model::add_part(
+                divider.shunt = model::add_part(
                     build, {*shunt, {ideal.number, Arm::shunt}, *model::ideal_shunt(ideal)});
             }
-            build.positions.push_back(std::move(position));
+            build.positions.push_back({{std::move(divider)}});
         }
         return build;
     }
@@ -504,18 +504,18 @@ model::Build ideal_string(const model::IdealDesign& design) {
         }
         model::add_part(build, {model::single(resistor), {ideal.number, Arm::series}, resistor});
     }
-    model::Position tap;
+    model::Section tap;
     for (std::size_t n = 0; n < design.positions.size(); ++n) {
         const model::IdealPosition& ideal = design.positions[n];
         if (n > 0) {
             tap.series.push_back(n - 1);
         }
-        model::Position position = tap;
+        model::Section divider = tap;
         if (ideal.r2) {
-            position.shunt = model::add_part(
+            divider.shunt = model::add_part(
                 build, {model::single(*ideal.r2), {ideal.number, Arm::shunt}, *ideal.r2});
         }
-        build.positions.push_back(std::move(position));
+        build.positions.push_back({{std::move(divider)}});
     }
     return build;
 }

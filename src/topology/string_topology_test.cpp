@@ -169,7 +169,7 @@ TEST(StringBuild, OnePositionHasNoString) {
     const IdealDesign design = reference_design(10e3, 100e3, 2.0, 1);
     const BuildFigures built = chosen_string(design, Series::e24, true);
     ASSERT_EQ(built.positions.size(), 1u);
-    EXPECT_TRUE(built.build.positions[0].series.empty());
+    EXPECT_TRUE(built.build.positions[0].sections[0].series.empty());
     EXPECT_FALSE(model::part_at(built.build, {1, Arm::series}).has_value());
     EXPECT_FALSE(built.worst_step_db.has_value());
     EXPECT_EQ(built.worst_attenuation_db.error, 0.0);
@@ -215,8 +215,9 @@ TEST(Builds, PartsCarryTheRolesThePositionsUse) {
                 std::size_t owned = 0;
                 for (const IdealPosition& ideal : design.positions) {
                     const int n = ideal.number;
-                    const model::Position& position =
-                        build.positions[static_cast<std::size_t>(n - 1)];
+                    ASSERT_EQ(build.positions[static_cast<std::size_t>(n - 1)].sections.size(), 1u);
+                    const model::Section& position =
+                        build.positions[static_cast<std::size_t>(n - 1)].sections[0];
                     const std::optional<double> shunt = model::ideal_shunt(ideal);
                     ASSERT_EQ(count({n, Arm::series}), n == 1 ? 0 : 1) << "position " << n;
                     ASSERT_EQ(count({n, Arm::shunt}), shunt ? 1 : 0) << "position " << n;
@@ -235,7 +236,8 @@ TEST(Builds, PartsCarryTheRolesThePositionsUse) {
                     const std::size_t link = *model::part_at(build, {n, Arm::series});
                     std::vector<std::size_t> expected;
                     if (tapped) {
-                        expected = build.positions[static_cast<std::size_t>(n - 2)].series;
+                        expected =
+                            build.positions[static_cast<std::size_t>(n - 2)].sections[0].series;
                     }
                     expected.push_back(link);
                     EXPECT_EQ(position.series, expected) << "position " << n;

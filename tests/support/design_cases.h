@@ -61,9 +61,9 @@ inline model::Build nearest_build(const model::IdealDesign& design, Series serie
     model::Build build;
     build.load = design.load;
     build.tapped_chain = tapped_chain;
-    model::Position tap;
+    model::Section tap;
     for (const model::IdealPosition& ideal : design.positions) {
-        model::Position position = tapped_chain ? tap : model::Position{};
+        model::Section position = tapped_chain ? tap : model::Section{};
         if (ideal.number > 1) {
             const double aim = tapped_chain ? *ideal.string_resistor : ideal.r1;
             const std::size_t link = model::add_part(
@@ -77,7 +77,7 @@ inline model::Build nearest_build(const model::IdealDesign& design, Series serie
                                                      {ideal.number, model::Arm::shunt},
                                                      *shunt});
         }
-        build.positions.push_back(position);
+        build.positions.push_back({{position}});
     }
     return build;
 }
