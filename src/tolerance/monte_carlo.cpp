@@ -172,10 +172,9 @@ class Simulation {
   private:
     // Streams for the resistors this divider adds to the R1 sums and for its R2.
     void prepare(const model::Section& divider) {
-        if (!sums_valid_ || !is_prefix(summed_, divider.series)) {
+        if (!is_prefix(summed_, divider.series)) {
             std::fill(r1_sum_.begin(), r1_sum_.end(), 0.0);
             summed_.clear();
-            sums_valid_ = true;
         }
         streams_.clear();
         for (auto& list : added_) {
@@ -194,8 +193,8 @@ class Simulation {
     }
 
     // Streams for every resistor of the chain, its dividers from the load towards the source.
+    // The R1 sums of single dividers are left as they are for the positions after it.
     void prepare_chain(const model::Position& position) {
-        sums_valid_ = false;
         streams_.clear();
         for (auto& dividers : chain_) {
             dividers.clear();
@@ -330,7 +329,6 @@ class Simulation {
     bool has_shunt_ = false;
     std::vector<double> rows_;   // the block's parts, one row of BLOCK per stream
     std::vector<double> shunt_;  // the block's R2 of one channel
-    bool sums_valid_ = true;     // r1_sum_ holds the sums of summed_, not a chain's leftovers
 
     // A chain's dividers for each channel, from the load towards the source.
     std::vector<DrawnDivider> chain_[CHANNELS];

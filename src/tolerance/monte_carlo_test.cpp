@@ -16,6 +16,7 @@
 #include "tolerance/tail_select.h"
 #include "tolerance/worst_case.h"
 #include "topology/ladder_topology.h"
+#include "topology/relay_topology.h"
 #include "topology/string_topology.h"
 
 namespace attenuator::tolerance {
@@ -249,6 +250,57 @@ TEST(MonteCarlo, DrawsDoNotDependOnTheOrderOfTheWork) {
     {
         SCOPED_TRACE("carried over or summed afresh");
         expect_same(spread.positions[1], monte_carlo(alone, 5.0, seeded(20000)).positions[0]);
+    }
+}
+
+// A chain of dividers is drawn part by part like a single divider: a divider behind an empty
+// one (no series part, no shunt) spreads exactly as on its own, the input to a rounding of
+// 1/(1/Z), also where the chain runs between single dividers that carry an R1 sum.
+TEST(MonteCarlo, AChainDrawsItsPartsAsOneDividerDoes) {
+    Build ladder = mixed_ladder();
+    Build chained = ladder;
+    chained.positions = {{{Section{{1}, 2}}},
+                         {{Section{}, Section{{1}, 2}}},
+                         {{Section{{1, 3}, 4}}},
+                         {{Section{{1, 3}, 4}}}};
+    ladder.positions = {{{Section{{1}, 2}}}};
+    const Spread chain = monte_carlo(chained, 5.0, seeded(20000));
+    const PositionSpread alone = monte_carlo(ladder, 5.0, seeded(20000)).positions[0];
+    for (const std::size_t n : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE("position " + std::to_string(n + 1));
+        EXPECT_EQ(chain.positions[n].attenuation_db.low, alone.attenuation_db.low);
+        EXPECT_EQ(chain.positions[n].attenuation_db.high, alone.attenuation_db.high);
+        EXPECT_EQ(chain.positions[n].mismatch_db, alone.mismatch_db);
+        EXPECT_NEAR(chain.positions[n].input_ohms.low, alone.input_ohms.low,
+                    1e-15 * alone.input_ohms.low);
+        EXPECT_NEAR(chain.positions[n].input_ohms.high, alone.input_ohms.high,
+                    1e-15 * alone.input_ohms.high);
+    }
+    // The R1 sum carried over a chain is still the sum of its parts.
+    expect_same(chain.positions[3], chain.positions[2]);
+}
+
+// Every code of a relay build of pairs spreads within its worst case.
+TEST(MonteCarlo, RelayCodesSpreadWithinTheirCorners) {
+    const model::IdealDesign design = topology::relay_design(10e3, 100e3, 1.0, 4);
+    Build build = topology::ideal_relay(design);
+    for (std::size_t i = 0; i < build.parts.size(); i += 3) {
+        const double v = build.parts[i].resistor.value;
+        build.parts[i].resistor = in_parallel(2.0 * v, 2.0 * v);
+    }
+    const Spread spread = monte_carlo(build, 1.0, seeded(20000));
+    const std::vector<WorstCase> corners = worst_case(build, 1.0);
+    for (std::size_t code = 0; code < build.positions.size(); ++code) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        EXPECT_GE(spread.positions[code].attenuation_db.low, corners[code].attenuation_db.low);
+        EXPECT_LE(spread.positions[code].attenuation_db.high, corners[code].attenuation_db.high);
+        EXPECT_GE(spread.positions[code].input_ohms.low, corners[code].input_ohms.low);
+        EXPECT_LE(spread.positions[code].input_ohms.high, corners[code].input_ohms.high);
+        EXPECT_LE(spread.positions[code].mismatch_db, corners[code].mismatch_db());
+        if (code > 0) {
+            EXPECT_GT(spread.positions[code].attenuation_db.width(),
+                      0.3 * corners[code].attenuation_db.width());
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "nodal_analysis.h"
 #include "textbook_divider.h"
+#include "topology/relay_topology.h"
 
 namespace attenuator::tolerance {
 namespace {
@@ -90,6 +92,54 @@ TEST(WorstCase, StringCornersByHand) {
                    {{0.0, 0.0, 19000.0, 21000.0},
                     {950.0, 1050.0, 7600.0, 8400.0},
                     {2850.0, 3150.0, 3800.0, 4200.0}});
+}
+
+// A chain of dividers (a relay build's codes, a pair among its parts): the corners are the
+// extremes of every assignment of each part to the low or the high end of its band, each
+// solved as a circuit.
+TEST(WorstCase, ChainCornersAreTheExtremesOfEveryAssignment) {
+    const model::IdealDesign design = topology::relay_design(10e3, 47e3, 2.0, 3);
+    Build build = topology::ideal_relay(design);
+    const double series = build.parts[2].resistor.value;
+    build.parts[2].resistor = in_series(0.8 * series, 0.2 * series);
+    constexpr double percent = 5.0;
+    std::size_t slots = 0;
+    for (const model::Part& p : build.parts) {
+        slots += p.resistor.part_count();
+    }
+    const std::vector<WorstCase> corners = worst_case(build, percent);
+    ASSERT_EQ(corners.size(), build.positions.size());
+    for (std::size_t code = 0; code < build.positions.size(); ++code) {
+        double least = std::numeric_limits<double>::infinity();
+        double most = -least;
+        double lowest = least;
+        double highest = -least;
+        for (std::uint32_t mask = 0; mask < (1U << slots); ++mask) {
+            Build corner = build;
+            std::size_t slot = 0;
+            for (model::Part& p : corner.parts) {
+                const auto scaled = [&](double v) {
+                    return v * (1.0 + ((mask >> slot++) & 1U ? percent : -percent) / 100.0);
+                };
+                p.resistor.first = scaled(p.resistor.first);
+                if (p.resistor.join != model::Join::single) {
+                    p.resistor.second = scaled(p.resistor.second);
+                }
+            }
+            const testing::SolvedPosition solved =
+                testing::solve_position(corner, corner.positions[code]);
+            least = std::min(least, solved.attenuation_db);
+            most = std::max(most, solved.attenuation_db);
+            lowest = std::min(lowest, solved.input);
+            highest = std::max(highest, solved.input);
+        }
+        EXPECT_NEAR(corners[code].attenuation_db.low, least, 1e-9) << code;
+        EXPECT_NEAR(corners[code].attenuation_db.high, most, 1e-9) << code;
+        EXPECT_NEAR(corners[code].input_ohms.low, lowest, 1e-9 * lowest) << code;
+        EXPECT_NEAR(corners[code].input_ohms.high, highest, 1e-9 * highest) << code;
+        EXPECT_NEAR(corners[code].nominal_attenuation_db,
+                    testing::solve_position(build, build.positions[code]).attenuation_db, 1e-9);
+    }
 }
 
 TEST(WorstCase, RejectsBadTolerancesAndBuilds) {

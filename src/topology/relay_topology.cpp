@@ -1,0 +1,138 @@
+#include "topology/relay_topology.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace attenuator::topology {
+
+using model::Arm;
+
+double stage_attenuation_db(double stage_db, int stage) {
+    return std::ldexp(stage_db, stage - 1);
+}
+
+StageValues ideal_stage(double source, double attenuation_db) {
+    // 1 - q through expm1, which keeps the small stages' series resistor exact.
+    const double exponent = -attenuation_db * std::numbers::ln10 / 20.0;
+    const double loss = -std::expm1(exponent);
+    const double q = std::exp(exponent);
+    return {source * loss, source * q / loss};
+}
+
+std::optional<double> ideal_termination(double source, double load) {
+    if (load < source) {
+        throw std::invalid_argument(
+            "the load is below the source load, which no termination "
+            "in parallel with it can restore");
+    }
+    if (load == source) {
+        return std::nullopt;
+    }
+    return source * load / (load - source);
+}
+
+std::string relay_pattern(std::uint32_t code, int stages) {
+    std::string pattern;
+    for (int k = stages; k >= 1; --k) {
+        pattern.push_back((code >> (k - 1)) & 1U ? '1' : '0');
+    }
+    return pattern;
+}
+
+int relay_stage_count(const model::IdealDesign& design) {
+    int stages = 0;
+    while ((std::size_t{1} << stages) < design.positions.size()) {
+        ++stages;
+    }
+    return stages;
+}
+
+StageOrder natural_order(int stages) {
+    StageOrder order;
+    for (int k = 1; k <= stages; ++k) {
+        order.push_back(k);
+    }
+    return order;
+}
+
+model::Build relay_build(const model::IdealDesign& design, const std::vector<RelayParts>& stages,
+                         const std::optional<model::Resistor>& termination,
+                         const StageOrder& order) {
+    const int count = static_cast<int>(stages.size());
+    model::Build build;
+    build.load = design.load;
+    for (int k = 1; k <= count; ++k) {
+        const StageValues ideal =
+            ideal_stage(design.source, stage_attenuation_db(design.step_db, k));
+        const RelayParts& parts = stages[static_cast<std::size_t>(k - 1)];
+        model::add_part(build, {parts.series, {k, Arm::series}, ideal.series});
+        model::add_part(build, {parts.shunt, {k, Arm::shunt}, ideal.shunt});
+    }
+    std::optional<model::Section> terminated;
+    if (termination) {
+        const double ideal = ideal_termination(design.source, design.load).value_or(0.0);
+        terminated = model::Section{
+            {}, model::add_part(build, {*termination, {count + 1, Arm::shunt}, ideal})};
+    }
+    const std::uint32_t codes = std::uint32_t{1} << count;
+    for (std::uint32_t code = 0; code < codes; ++code) {
+        model::Position position;
+        for (const int k : order) {
+            if ((code >> (k - 1)) & 1U) {
+                const auto series = static_cast<std::size_t>(2 * (k - 1));
+                position.sections.push_back({{series}, series + 1});
+            }
+        }
+        if (terminated) {
+            position.sections.push_back(*terminated);
+        } else if (position.sections.empty()) {
+            position.sections.emplace_back();  // the wire to the load
+        }
+        build.positions.push_back(std::move(position));
+    }
+    return build;
+}
+
+model::Build ideal_relay(const model::IdealDesign& design) {
+    const int count = relay_stage_count(design);
+    std::vector<RelayParts> stages;
+    for (int k = 1; k <= count; ++k) {
+        const StageValues ideal =
+            ideal_stage(design.source, stage_attenuation_db(design.step_db, k));
+        stages.push_back({model::single(ideal.series), model::single(ideal.shunt)});
+    }
+    std::optional<model::Resistor> termination;
+    if (const std::optional<double> ideal = ideal_termination(design.source, design.load)) {
+        termination = model::single(*ideal);
+    }
+    return relay_build(design, stages, termination, natural_order(count));
+}
+
+model::IdealDesign relay_design(double source, double load, double stage_db, int stages) {
+    if (stages < RELAY_STAGES_MIN || stages > RELAY_STAGES_MAX) {
+        throw std::invalid_argument("a relay build has " + std::to_string(RELAY_STAGES_MIN) +
+                                    " to " + std::to_string(RELAY_STAGES_MAX) + " stages");
+    }
+    ideal_termination(source, load);  // refuses a load below the source
+    model::IdealDesign design;
+    design.source = source;
+    design.load = load;
+    design.step_db = stage_db;
+    const std::size_t codes = std::size_t{1} << stages;
+    for (std::size_t code = 0; code < codes; ++code) {
+        model::IdealPosition position;
+        position.number = static_cast<int>(code + 1);
+        position.attenuation_db = static_cast<double>(code) * stage_db;
+        design.positions.push_back(position);
+    }
+    const model::Build build = ideal_relay(design);
+    for (std::size_t code = 0; code < codes; ++code) {
+        const model::Response response = model::response(build, build.positions[code]);
+        design.positions[code].input = response.input;
+        design.positions[code].output = response.output;
+    }
+    return design;
+}
+
+}  // namespace attenuator::topology

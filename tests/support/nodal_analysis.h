@@ -1,0 +1,140 @@
+// A position of a build solved as a circuit, the tests' independent working of what the model
+// evaluates divider by divider: every part a resistor between two nodes (a joined pair two
+// resistors, in series through a node of their own or side by side), the node voltages from
+// the conductance matrix by Gaussian elimination with partial pivoting, in long double so
+// that the deepest codes of a relay build keep their figures.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "model/build.h"
+
+namespace attenuator::testing {
+
+class Circuit {
+  public:
+    // Node 0 is ground; nodes are numbered as they are added.
+    std::size_t add_node() { return node_count_++; }
+
+    void add_resistor(std::size_t a, std::size_t b, double ohms) {
+        resistors_.push_back({a, b, ohms});
+    }
+
+    // The voltages of every node (ground 0) with `driven` held at `volts` (ground for 0 V)
+    // and `injected` amperes flowing into node `fed`.
+    std::vector<double> solve(std::size_t driven, double volts, std::size_t fed,
+                              double injected) const {
+        const std::size_t n = node_count_;
+        std::vector<std::vector<long double>> a(n, std::vector<long double>(n + 1, 0.0L));
+        for (const Resistor& r : resistors_) {
+            const long double g = 1.0L / r.ohms;
+            a[r.a][r.a] += g;
+            a[r.b][r.b] += g;
+            a[r.a][r.b] -= g;
+            a[r.b][r.a] -= g;
+        }
+        a[fed][n] += injected;
+        for (const std::size_t fixed : {std::size_t{0}, driven}) {
+            std::fill(a[fixed].begin(), a[fixed].end(), 0.0L);
+            a[fixed][fixed] = 1.0L;
+            a[fixed][n] = fixed == 0 ? 0.0 : volts;
+        }
+        for (std::size_t col = 0; col < n; ++col) {
+            std::size_t pivot = col;
+            for (std::size_t row = col + 1; row < n; ++row) {
+                if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) {
+                    pivot = row;
+                }
+            }
+            std::swap(a[col], a[pivot]);
+            for (std::size_t row = 0; row < n; ++row) {
+                if (row != col && a[row][col] != 0.0) {
+                    const long double f = a[row][col] / a[col][col];
+                    for (std::size_t k = col; k <= n; ++k) {
+                        a[row][k] -= f * a[col][k];
+                    }
+                }
+            }
+        }
+        std::vector<double> v(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            v[i] = static_cast<double>(a[i][n] / a[i][i]);
+        }
+        return v;
+    }
+
+    // The current from node `from` into the resistors at it, given the node voltages.
+    double current_out_of(std::size_t from, const std::vector<double>& v) const {
+        double current = 0.0;
+        for (const Resistor& r : resistors_) {
+            if (r.a == from) {
+                current += (v[r.a] - v[r.b]) / r.ohms;
+            } else if (r.b == from) {
+                current += (v[r.b] - v[r.a]) / r.ohms;
+            }
+        }
+        return current;
+    }
+
+  private:
+    struct Resistor {
+        std::size_t a;
+        std::size_t b;
+        double ohms;
+    };
+    std::size_t node_count_ = 1;
+    std::vector<Resistor> resistors_;
+};
+
+// A part of the build between nodes a and b.
+inline void add_part(Circuit& circuit, const model::Resistor& resistor, std::size_t a,
+                     std::size_t b) {
+    switch (resistor.join) {
+        case model::Join::single:
+            circuit.add_resistor(a, b, resistor.first);
+            break;
+        case model::Join::series: {
+            const std::size_t middle = circuit.add_node();
+            circuit.add_resistor(a, middle, resistor.first);
+            circuit.add_resistor(middle, b, resistor.second);
+            break;
+        }
+        case model::Join::parallel:
+            circuit.add_resistor(a, b, resistor.first);
+            circuit.add_resistor(a, b, resistor.second);
+            break;
+    }
+}
+
+struct SolvedPosition {
+    double attenuation_db;
+    double input;
+    double output;
+};
+
+// The position of build as a circuit from the input to the wiper load.
+inline SolvedPosition solve_position(const model::Build& build, const model::Position& position) {
+    Circuit circuit;
+    const std::size_t input = circuit.add_node();
+    std::size_t node = input;
+    for (const model::Section& section : position.sections) {
+        for (const std::size_t index : section.series) {
+            const std::size_t next = circuit.add_node();
+            add_part(circuit, build.parts[index].resistor, node, next);
+            node = next;
+        }
+        if (section.shunt) {
+            add_part(circuit, build.parts[*section.shunt].resistor, node, 0);
+        }
+    }
+    circuit.add_resistor(node, 0, build.load);
+    const std::vector<double> driven = circuit.solve(input, 1.0, 0, 0.0);
+    const std::vector<double> shorted = circuit.solve(input, 0.0, node, 1.0);
+    return {-20.0 * std::log10(driven[node]), 1.0 / circuit.current_out_of(input, driven),
+            node == input ? 0.0 : shorted[node]};
+}
+
+}  // namespace attenuator::testing
