@@ -22,6 +22,7 @@
 #include "fuzz_input.h"
 #include "platform/text_sink.h"
 #include "standard/series.h"
+#include "topology/relay_topology.h"
 
 namespace {
 
@@ -114,6 +115,19 @@ void check_outcome(const std::vector<std::string>& arguments,
     } catch (const std::exception& refused) {
         fail(arguments, (std::string("an accepted design refused: ") + refused.what()).c_str());
     }
+    if (outcome.relay) {
+        for (const attenuator::model::Part& part : outcome.relay->build.parts) {
+            if (!finite_positive(part.resistor.value)) {
+                fail(arguments, "a resistor of the relay build is not finite and positive");
+            }
+        }
+        for (const attenuator::model::Response& code : outcome.relay->codes) {
+            if (!finite_positive(code.input) || !std::isfinite(code.attenuation_db) ||
+                !(std::isfinite(code.output) && code.output >= 0.0)) {
+                fail(arguments, "a code of the relay build is not finite");
+            }
+        }
+    }
     for (const auto& position : outcome.ladder.ideal.positions) {
         const bool first = position.number == 1;
         // R1 may be a wire where the step is too small to tell from 0 dB.
@@ -150,9 +164,14 @@ void check_outcome(const std::vector<std::string>& arguments,
 
 void check_design(const std::vector<std::string>& arguments,
                   const attenuator::command_design::DesignRequest& accepted) {
+    const bool relay = accepted.build == attenuator::topology::BuildKind::relay;
     if (!(resistance_in_range(accepted.source_ohm) && resistance_in_range(accepted.load_ohm) &&
           attenuator::step_db_accepted(accepted.db_per_step) &&
-          attenuator::step_count_accepted(accepted.steps))) {
+          (relay
+               ? accepted.steps == 0 && accepted.stages >= attenuator::topology::RELAY_STAGES_MIN &&
+                     accepted.stages <= attenuator::topology::RELAY_STAGES_MAX &&
+                     accepted.load_ohm >= accepted.source_ohm
+               : attenuator::step_count_accepted(accepted.steps) && accepted.stages == 0))) {
         fail(arguments, "a design out of range");
     }
     attenuator::command_design::DesignRequest request = accepted;

@@ -327,6 +327,23 @@ std::optional<OutputFormat> output_format(const GivenTexts& given,
     return word_value(OptionId::format, *text, command_design::parse_format, "format", refusals);
 }
 
+using topology::BuildKind;
+
+// Whether the build given is the relay build, in any letter case as word_value reads it.
+bool is_relay(const GivenTexts& given) {
+    const std::optional<std::string>& text = given[OptionId::build];
+    if (!text) {
+        return false;
+    }
+    std::string lower = *text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return topology::parse_build(lower) == BuildKind::relay;
+}
+
 // The standard-value and tolerance options of the texts given, into design. An option
 // without what it goes with is refused for that alone, in one line.
 // The format is the one read, none when its text was refused.
@@ -344,13 +361,26 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
             word_value(OptionId::series, *text, standard::parse_series, "series", refusals);
     }
     const bool lacks_series = given.lacks(OptionId::series);
-    if (given[OptionId::build] && lacks_series && given.lacks(OptionId::tolerance)) {
+    // The relay build designs on its own; the others build the ladder's design.
+    const bool relay = is_relay(given);
+    if (given[OptionId::build] && !relay && lacks_series && given.lacks(OptionId::tolerance)) {
         goes_with(OptionId::build, "standard values (" + option_name(OptionId::series) +
                                        ") or a tolerance analysis (" +
-                                       option_name(OptionId::tolerance) + ")");
+                                       option_name(OptionId::tolerance) + "), except " +
+                                       option_name(OptionId::build) + " " +
+                                       std::string(topology::build_name(BuildKind::relay)));
     } else if (const auto& text = given[OptionId::build]) {
         design.build = word_value(OptionId::build, *text, topology::parse_build, "build", refusals)
                            .value_or(design.build);
+    }
+    if (relay) {
+        for (const OptionId option : {OptionId::series, OptionId::tolerance}) {
+            if (const auto& text = given[option]) {
+                refuse(refusals, option, *text,
+                       "the relay build is designed with its ideal values; standard values and "
+                       "tolerance are not yet made for it");
+            }
+        }
     }
     design.combine = given[OptionId::combine].has_value();
     if (design.combine && lacks_series) {
@@ -441,30 +471,72 @@ std::string load_refusal(const std::string& load_text, double source, double db,
            resistance_range_text();
 }
 
-// "--source, --load, --db and --steps".
-std::string design_values_listed() {
-    const std::vector<OptionId> options = design_value_options();
+// The options a design needs: "--source, --load, --db and --steps", the relay build's
+// --stages in place of --steps.
+std::vector<OptionId> needed_options(bool relay) {
+    std::vector<OptionId> options = design_value_options();
+    if (relay) {
+        std::replace(options.begin(), options.end(), OptionId::steps, OptionId::stages);
+    }
+    return options;
+}
+
+std::string design_values_listed(bool relay = false) {
+    const std::vector<OptionId> options = needed_options(relay);
     return options_listed(options, "and");
+}
+
+// The relay build's stage count, or the refusal of its text.
+std::optional<int> stage_count(const GivenTexts& given, std::vector<std::string>& refusals) {
+    const std::optional<std::string>& text = given[OptionId::stages];
+    if (!text) {
+        return std::nullopt;
+    }
+    return whole_number(OptionId::stages, *text, topology::RELAY_STAGES_MIN,
+                        topology::RELAY_STAGES_MAX, refusals);
 }
 
 // The design of the texts given, or the refusals that stand in its way.
 void read_design(const GivenTexts& given, CommandLine& line) {
     std::vector<std::string>& refusals = line.refusals;
+    const bool relay = is_relay(given);
     const auto source = resistance(given, OptionId::source, refusals);
     const auto load = resistance(given, OptionId::load, refusals);
     const auto db = decibels(given, refusals);
-    const auto steps = count(given, refusals);
-    const auto format = output_format(given, refusals);
-    read_further_options(given, format, line.design, refusals);
-    for (const OptionId option : design_value_options()) {
-        if (given.lacks(option)) {
-            refusals.push_back(option_name(option) +
-                               " is missing: a design from the command line needs " +
-                               design_values_listed());
+    std::optional<std::int16_t> steps;
+    std::optional<int> stages;
+    const std::string relay_build =
+        option_name(OptionId::build) + " " + std::string(topology::build_name(BuildKind::relay));
+    if (relay) {
+        stages = stage_count(given, refusals);
+        if (given[OptionId::steps]) {
+            refusals.push_back(option_name(OptionId::steps) + " does not go with " + relay_build +
+                               ": its positions are the 2^N codes of " +
+                               option_name(OptionId::stages));
+        }
+    } else {
+        steps = count(given, refusals);
+        if (given[OptionId::stages]) {
+            refusals.push_back(option_name(OptionId::stages) + " goes with " + relay_build);
         }
     }
+    const auto format = output_format(given, refusals);
+    read_further_options(given, format, line.design, refusals);
+    for (const OptionId option : needed_options(relay)) {
+        if (given.lacks(option)) {
+            refusals.push_back(option_name(option) + " is missing: a " +
+                               (relay ? "relay design" : "design from the command line") +
+                               " needs " + design_values_listed(relay));
+        }
+    }
+    if (relay && source && load && *load < *source) {
+        refusals.push_back(option_name(OptionId::load) + " " + *given[OptionId::load] +
+                           " is below the " + resistance_text(*source) +
+                           " source: a relay build's wiper load must be at least the source "
+                           "load, which its termination in parallel with the load makes up");
+    }
     // A count not known may be the single position, which any wiper load builds.
-    if (source && load && db && !(steps && *steps == 1) &&
+    if (!relay && source && load && db && !(steps && *steps == 1) &&
         !(!given[OptionId::steps] && given.is_unsettled(OptionId::steps))) {
         const command_design::WiperLoadCheck check(*source, *db);
         if (!check.builds(*load)) {
@@ -478,7 +550,8 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     line.design.source_ohm = *source;
     line.design.load_ohm = *load;
     line.design.db_per_step = *db;
-    line.design.steps = *steps;
+    line.design.steps = steps.value_or(0);
+    line.design.stages = stages.value_or(0);
     line.design.format = *format;
 }
 

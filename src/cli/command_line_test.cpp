@@ -128,7 +128,7 @@ TEST(ReadCommandLine, DesignFromTheArgumentsInEitherForm) {
         {with(FIVE_STEPS, {"--format", "report"}),
          {10000.0, 100000.0, 3.0, 5, OutputFormat::report}},
         // Unique abbreviations, as getopt_long takes them.
-        {{"--sou", "10k", "--lo", "100k", "--d", "3", "--st", "5", "--fo", "json"},
+        {{"--sou", "10k", "--lo", "100k", "--d", "3", "--ste", "5", "--fo", "json"},
          {10000.0, 100000.0, 3.0, 5, OutputFormat::json}},
         // The last of a repeated option counts.
         {with(FIVE_STEPS, {"--steps", "7", "--format", "json", "--format", "csv"}),
@@ -259,10 +259,10 @@ TEST(ReadCommandLine, TakesWordValuesInAnyLetterCase) {
         {{"--format", "CSV "}, "--format 'CSV ': not a format (report, csv or json)"},
         {{"--series", "E10"}, "--series 'E10': not a series (E6, E12, E24, E48, E96 or E192)"},
         {{"--series", "e24", "--build", "Spiral"},
-         "--build 'Spiral': not a build (ladder or string)"},
+         "--build 'Spiral': not a build (ladder, string or relay)"},
         // Only A to Z fold, in every locale: the long s is no s.
         {{"--series", "e24", "--build", "\xc5\xbftring"},
-         "--build $'\\305\\277''tring': not a build (ladder or string)"},
+         "--build $'\\305\\277''tring': not a build (ladder, string or relay)"},
     };
     for (const auto& [more, expected] : refused) {
         const CommandLine line = read(with(FIVE_STEPS, more));
@@ -379,7 +379,8 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
     }
 }
 
-const char* const AMBIGUOUS_S = ": it could be --source, --steps, --series, --slack or --seed";
+const char* const AMBIGUOUS_S =
+    ": it could be --source, --steps, --stages, --series, --slack or --seed";
 
 // An ambiguous or misspelt option: one line that names the options it could be, and the
 // argument behind it, unless it begins with a dash, taken as its value; nothing that follows
@@ -434,8 +435,8 @@ TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
         {{"-source", "10k"},
          {std::string("unknown argument '-source': did you mean --source?") + SEE_HELP}},
         {{"-s", "10k"},
-         {std::string("unknown argument '-s': did you mean --source, --steps, --series, "
-                      "--slack or --seed?") +
+         {std::string("unknown argument '-s': did you mean --source, --steps, --stages, "
+                      "--series, --slack or --seed?") +
           SEE_HELP}},
         // Nothing near: no suggestion, and a following value still taken as its own.
         {{"--bogus", "3", "--frobnicate", "x"},
@@ -495,6 +496,52 @@ TEST(ReadCommandLine, TakesAUniqueBeginningOfAnOption) {
     EXPECT_EQ(line.design.seed, 7u);
     EXPECT_TRUE(
         read(with(FIVE_STEPS, {"--series", "E24", "--format", "csv", "--pa"})).design.parts);
+}
+
+// The relay build designs on its own, with --stages in place of --steps and a load not
+// below the source; what does not go with it is refused in one line each.
+TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
+    const std::vector<std::string> relay = {"--source", "10k",     "--load", "100k",     "--db",
+                                            "1",        "--build", "Relay",  "--stages", "6"};
+    const CommandLine line = read(relay);
+    ASSERT_EQ(line.request, Request::design) << lines(line.refusals);
+    EXPECT_EQ(line.design.build, Build::relay);
+    EXPECT_EQ(line.design.stages, 6);
+    EXPECT_EQ(line.design.steps, 0);
+    EXPECT_EQ(line.design.db_per_step, 1.0);
+    EXPECT_EQ(
+        read({"--source", "10k", "--load", "10k", "--db", "1", "--build", "relay", "--stages", "2"})
+            .request,
+        Request::design);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* expected;
+    } refused[] = {
+        {with(relay, {"--steps", "5"}),
+         "--steps does not go with --build relay: its positions are the 2^N codes of --stages"},
+        {with(FIVE_STEPS, {"--stages", "4"}), "--stages goes with --build relay"},
+        {{"--source", "10k", "--load", "100k", "--db", "1", "--build", "relay"},
+         "--stages is missing: a relay design needs --source, --load, --db and --stages"},
+        {with(relay, {"--stages", "9"}), "--stages '9': out of range (2 to 8)"},
+        {with(relay, {"--stages", "1"}), "--stages '1': out of range (2 to 8)"},
+        {{"--source", "10k", "--load", "9k99", "--db", "1", "--build", "relay", "--stages", "3"},
+         "--load 9k99 is below the 10k source: a relay build's wiper load must be at least the "
+         "source load, which its termination in parallel with the load makes up"},
+        {with(relay, {"--series", "E24"}),
+         "--series 'E24': the relay build is designed with its ideal values; standard values "
+         "and tolerance are not yet made for it"},
+        {with(relay, {"--tolerance", "1"}),
+         "--tolerance '1': the relay build is designed with its ideal values; standard values "
+         "and tolerance are not yet made for it"},
+        {{"--stages", "3"},
+         "--stages '3': goes with a design from the command line (--source, --load, --db and "
+         "--steps)"},
+    };
+    for (const auto& [arguments, expected] : refused) {
+        const CommandLine refusal = read(arguments);
+        EXPECT_EQ(refusal.request, Request::refused) << joined(arguments);
+        EXPECT_EQ(lines(refusal.refusals), std::string(expected) + "\n") << joined(arguments);
+    }
 }
 
 constexpr std::string_view AT_LEAST = "the wiper load must be at least ";

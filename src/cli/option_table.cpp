@@ -44,6 +44,7 @@ std::vector<std::string_view> build_words() {
 static_assert(RESISTANCE_LOWEST_OHM == 1.0 && RESISTANCE_HIGHEST_OHM == 10e6);
 static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
 static_assert(STEP_DB_BOUND == 20.0 && STEP_DB_LOWEST == 1e-300 && MAX_STEPS == 64);
+static_assert(topology::RELAY_STAGES_MIN == 2 && topology::RELAY_STAGES_MAX == 8);
 static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
 static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
@@ -68,6 +69,11 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      nullptr},
     {OptionId::steps, "steps", 0, "N", OptionGroup::design, true,
      "number of switch positions, 1 to 64", nullptr},
+    {OptionId::stages, "stages", 0, "N", OptionGroup::design, false,
+     "with --build relay, in place of --steps: N relay stages, 2 to\n"
+     "8, stage k attenuating 2^(k-1) x D, so that the 2^N codes\n"
+     "step by D from 0 dB",
+     nullptr},
     {OptionId::format, "format", 0, "F", OptionGroup::design, false,
      "report (the printed report's text, the default), csv (RFC\n"
      "4180, one row per position, ohms) or json",
@@ -78,8 +84,11 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      series_words},
     {OptionId::build, "build", 0, "B", OptionGroup::standard, false,
      "ladder (a two-deck switch, each position its own R1 and R2;\n"
-     "the default) or string (one string of series resistors\n"
-     "between the contacts, each position its own R2)",
+     "the default), string (one string of series resistors\n"
+     "between the contacts, each position its own R2) or relay\n"
+     "(--stages stages of a series and a shunt resistor, each\n"
+     "switched in or out by a relay, and a termination; designs on\n"
+     "its own, its load at least the source)",
      build_words},
     {OptionId::combine, "combine", 0, "", OptionGroup::standard, false,
      "let any resistor be two values in series or in parallel; a\n"

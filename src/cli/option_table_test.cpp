@@ -51,6 +51,11 @@ TEST(OptionTable, EveryOptionIsShownWithTheWordsItTakes) {
             if (entry.group == OptionGroup::standard && entry.id != OptionId::series) {
                 arguments.push_back("--series=E24");
             }
+            if (entry.id == OptionId::build && word == "relay") {
+                // The relay build has stages in place of steps and takes no series.
+                arguments = {"attenuator", "--source", "10k",      "--load", "100k",
+                             "--db",       "3",        "--stages", "3",      argument};
+            }
             std::vector<char*> argv;
             for (std::string& text : arguments) {
                 argv.push_back(text.data());

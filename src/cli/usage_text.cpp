@@ -98,6 +98,8 @@ void append_row(std::string& text, const OptionEntry& entry, std::size_t column)
 std::string synopsis() {
     std::string program = "Usage: attenuator [";
     std::string design(PROGRAM_INDENT);
+    // The relay build's own form: --stages in place of --steps, no further group.
+    std::string relay(PROGRAM_INDENT);
     std::vector<std::string> groups[2];
     for (const OptionEntry& entry : option_table()) {
         const std::string label = name_with_value(entry);
@@ -112,7 +114,15 @@ std::string synopsis() {
                 program.append(label);
                 break;
             case OptionGroup::design:
+                if (entry.id == OptionId::stages) {
+                    break;
+                }
                 design.append(entry.design_value ? label : "[" + label + "]").append(" ");
+                relay
+                    .append(entry.id == OptionId::steps
+                                ? "--build relay " + name_with_value(option_entry(OptionId::stages))
+                                : (entry.design_value ? label : "[" + label + "]"))
+                    .append(" ");
                 break;
             case OptionGroup::standard:
             case OptionGroup::tolerance: {
@@ -142,7 +152,8 @@ std::string synopsis() {
         }
         text.append(line).append("]\n");
     }
-    return text;
+    relay.pop_back();
+    return text + relay + "\n";
 }
 
 std::string make_usage_text() {

@@ -7,6 +7,7 @@
 
 #include "command_design/design_request.h"
 #include "command_design/position_table.h"
+#include "command_design/relay_section.h"
 #include "command_design/tolerance_section.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
@@ -16,9 +17,11 @@
 namespace attenuator::command_design {
 
 // Everything a design from the command line computes: the ideal design, and where asked
-// for, the chosen standard values with their parts list and the tolerance analysis.
+// for, the chosen standard values with their parts list and the tolerance analysis; or the
+// relay build, which designs on its own.
 struct DesignOutcome {
     LadderDesign ladder;
+    std::optional<RelayOutcome> relay;
     std::optional<standard::BuildFigures> chosen;
     std::vector<standard::OrderLine> parts;
     std::optional<ToleranceAnalysis> tolerance;

@@ -1,5 +1,6 @@
 #include "command_design/design_outcome.h"
 
+#include "command_design/relay_section.h"
 #include "command_design/standard_section.h"
 #include "command_design/tolerance_section.h"
 #include "formats/csv_writer.h"
@@ -8,9 +9,30 @@
 #include "standard/bill_of_materials.h"
 
 namespace attenuator::command_design {
+namespace {
+
+void put_relay(platform::TextSink& sink, const DesignRequest& request, const RelayOutcome& relay) {
+    switch (request.format) {
+        case OutputFormat::report:
+            put_relay_report(sink, relay);
+            break;
+        case OutputFormat::csv:
+            sink.put(formats::csv_text(relay_codes_table(relay)));
+            break;
+        case OutputFormat::json:
+            sink.put(formats::json_text(relay_document(request, relay)));
+            break;
+    }
+}
+
+}  // namespace
 
 DesignOutcome compute_outcome(const DesignRequest& request) {
     DesignOutcome outcome;
+    if (request.build == topology::BuildKind::relay) {
+        outcome.relay = compute_relay(request);
+        return outcome;
+    }
     outcome.ladder = compute_ladder_design(
         {request.source_ohm, request.load_ohm, request.db_per_step, request.steps});
     if (request.series) {
@@ -25,6 +47,10 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
 
 void put_outcome(platform::TextSink& sink, const DesignRequest& request,
                  const DesignOutcome& outcome) {
+    if (outcome.relay) {
+        put_relay(sink, request, *outcome.relay);
+        return;
+    }
     switch (request.format) {
         case OutputFormat::report:
             put_printed_report(sink, outcome.ladder.record);

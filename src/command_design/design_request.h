@@ -34,13 +34,15 @@ struct DesignRequest {
     double source_ohm = 0.0;
     double load_ohm = 0.0;
     double db_per_step = 0.0;
-    std::int16_t steps = 0;
+    std::int16_t steps = 0;  // none (0) in the relay build, whose positions are its codes
+    int stages = 0;          // the relay build's stages, RELAY_STAGES_MIN ... MAX; else 0
     OutputFormat format = OutputFormat::report;
 
     // Standard values: from this series, in this build (ladder: a two-deck switch, every
     // position its own R1 and R2; string: the series arm one string of resistors between
-    // adjacent contacts), any resistor two values joined where that comes closer, the parts
-    // list for this many channels, and in CSV the parts list alone.
+    // adjacent contacts; relay, which designs on its own: relay-switched stages), any resistor two
+    // values joined where that comes closer, the parts list for this many channels, and in CSV the
+    // parts list alone.
     std::optional<standard::Series> series;
     topology::BuildKind build = topology::BuildKind::ladder;
     bool combine = false;

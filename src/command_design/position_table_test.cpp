@@ -33,6 +33,9 @@ TEST(PositionTable, BothBuildsAttenuateByEqualStepsAtTheSourceLoad) {
         const model::IdealDesign ideal = compute_ladder_design(d).ideal;
         ASSERT_EQ(ideal.positions.size(), static_cast<std::size_t>(d.steps));
         for (const topology::Topology& topology : topology::TOPOLOGIES) {
+            if (topology.kind == topology::BuildKind::relay) {
+                continue;  // designed on its own, its positions its codes
+            }
             const model::Build build = topology.ideal(ideal);
             EXPECT_NO_THROW(model::check_build(build));
             for (std::size_t n = 1; n < ideal.positions.size(); ++n) {

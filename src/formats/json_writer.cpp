@@ -69,6 +69,8 @@ void append_section(std::string& out, const Section& section) {
             append_object(out, table->columns, table->rows[i]);
         }
         out += table->rows.empty() ? "]" : "\n  ]";
+    } else if (const auto* value = std::get_if<Cell>(&section)) {
+        append_cell(out, *value);
     } else {
         out += "null";
     }

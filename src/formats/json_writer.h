@@ -13,8 +13,8 @@
 namespace attenuator::formats {
 
 // A section of the document: an object of fields, a table (an array of objects keyed by
-// its column names), or null.
-using Section = std::variant<std::monostate, std::vector<Field>, Table>;
+// its column names), a single value, or null.
+using Section = std::variant<std::monostate, std::vector<Field>, Table, Cell>;
 
 struct NamedSection {
     std::string_view name;

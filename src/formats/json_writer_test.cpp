@@ -79,6 +79,8 @@ TEST(JsonText, WritesSectionsInOrderOneInnerObjectPerLine) {
         {"summary", std::monostate{}},
         {"empty", Table{{"x"}, {}}},
         {"no fields", std::vector<Field>{}},
+        {"value", Cell{11111.111111111111}},
+        {"no value", Cell{}},
     });
     EXPECT_EQ(json,
               "{\n"
@@ -89,7 +91,9 @@ TEST(JsonText, WritesSectionsInOrderOneInnerObjectPerLine) {
               "  ],\n"
               "  \"summary\": null,\n"
               "  \"empty\": [],\n"
-              "  \"no fields\": {}\n"
+              "  \"no fields\": {},\n"
+              "  \"value\": 11111.111111111111,\n"
+              "  \"no value\": null\n"
               "}\n");
 }
 

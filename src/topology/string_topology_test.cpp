@@ -181,6 +181,9 @@ TEST(StringBuild, OnePositionHasNoString) {
 // the string's series list the previous one's plus its own link, the ladder's its own part.
 TEST(Builds, PartsCarryTheRolesThePositionsUse) {
     for (const Topology& topology : TOPOLOGIES) {
+        if (topology.kind == BuildKind::relay) {
+            continue;  // positions of its own design, its codes
+        }
         const bool tapped = topology.kind == BuildKind::string;
         for (const DesignCase& d : DESIGNS) {
             const IdealDesign design = reference_design(d.source, d.load, d.step_db, d.count);
@@ -259,6 +262,9 @@ TEST(Builds, OutOfRangeIdealsAreFlagged) {
     // link. A load barely above the source asks for a 12 megohm shunt at position 1.
     const IdealDesign design = reference_design(600.0, 600.03, 0.01, 3);
     for (const Topology& topology : TOPOLOGIES) {
+        if (topology.kind == BuildKind::relay) {
+            continue;  // positions of its own design, its codes
+        }
         const bool tapped = topology.kind == BuildKind::string;
         for (bool combine : {false, true}) {
             SCOPED_TRACE(std::string(topology.name) + (combine ? " combined" : ""));

@@ -9,16 +9,21 @@
 #include "model/ideal_design.h"
 #include "standard/series.h"
 #include "topology/ladder_topology.h"
+#include "topology/relay_topology.h"
 #include "topology/string_topology.h"
 
 namespace attenuator::topology {
 
-enum class BuildKind { ladder, string };
+enum class BuildKind { ladder, string, relay };
 
 struct Topology {
     BuildKind kind;
     std::string_view name;  // as --build takes it
+    // The build of the design's ideal values. The relay build's design is its own
+    // (relay_design), whose positions are its codes.
     model::Build (*ideal)(const model::IdealDesign& design);
+    // Its choice of standard values; none for a build that has none yet (relay), which the
+    // command line refuses standard values for.
     model::Build (*standard_values)(const model::IdealDesign& design, standard::Series series,
                                     bool combine, const standard::ChoiceRule& rule);
     // Whether standard_values reaches the exact optimum of the rule for the design.
@@ -45,6 +50,7 @@ inline constexpr Topology TOPOLOGIES[] = {
     {BuildKind::string, "string", ideal_string, standard_string, string_search_exact, STRING_WINDOW,
      "the smallest worst input error within %s dB of the smallest worst\nattenuation error",
      "each R1 within %d series step%s of its ideal"},
+    {BuildKind::relay, "relay", ideal_relay, nullptr, nullptr, 1, "", ""},
 };
 
 constexpr const Topology& topology_of(BuildKind kind) {
@@ -66,7 +72,7 @@ constexpr std::optional<BuildKind> parse_build(std::string_view name) {
     return std::nullopt;
 }
 
-// "ladder" or "string".
+// "ladder", "string" or "relay".
 constexpr std::string_view build_name(BuildKind kind) {
     return topology_of(kind).name;
 }

@@ -353,10 +353,10 @@ class CommandDesignTest(unittest.TestCase):
         see_help = b" (see 'attenuator --help')"
         cases = [
             (["--s", "10k"],
-             [b"ambiguous option '--s': it could be --source, --steps, --series, --slack or --seed" +
+             [b"ambiguous option '--s': it could be --source, --steps, --stages, --series, --slack or --seed" +
               see_help]),
             (["--s", "10k", "--load", "100k", "--db", "3", "--steps", "5"],
-             [b"ambiguous option '--s': it could be --source, --steps, --series, --slack or --seed" +
+             [b"ambiguous option '--s': it could be --source, --steps, --stages, --series, --slack or --seed" +
               see_help]),
             (["--source", "10k", "--load", "100k", "--db", "3", "--steps", "5", "--sereis",
               "E24", "--combine"],
@@ -428,6 +428,120 @@ class CommandDesignTest(unittest.TestCase):
                 self.assertEqual(closed.err, b"")
                 self.assertEqual(closed.out, run(given).out)
 
+
+
+RELAY_COLUMNS = ["code", "relays", "attenuation_db", "input_ohm", "output_ohm",
+                 "transient_any_order_db", "dip_safe_order_db"]
+
+# (source, load, smallest stage, stages) as given, and the same in ohms.
+RELAY_DESIGNS = [
+    (("10k", "100k", "1", "6"), (10000.0, 100000.0, 1.0, 6)),
+    (("600", "600", "2dB", "3"), (600.0, 600.0, 2.0, 3)),
+    (("47k", "1M", "0.5", "8"), (47000.0, 1e6, 0.5, 8)),
+]
+
+
+def relay_arguments(given, output_format):
+    source, load, db, stages = given
+    return ["--source", source, "--load", load, "--db", db, "--build", "relay",
+            "--stages", stages, "--format", output_format]
+
+
+class RelayDesignTest(unittest.TestCase):
+    """The relay build read back: every code steps by the smallest stage at the source load,
+    the stages and the termination are the L-pad's, the switching figures follow from the
+    codes' own attenuations, and CSV, JSON and the report agree."""
+
+    def test_formats_read_back_and_agree(self):
+        for given, (source, load, step, stages) in RELAY_DESIGNS:
+            with self.subTest(design=given):
+                csv_run = run(relay_arguments(given, "csv"))
+                self.assertEqual(csv_run.status, 0, csv_run.err)
+                rows = list(csv.reader(io.StringIO(csv_run.out.decode("ascii"), newline="")))
+                self.assertEqual(rows[0], RELAY_COLUMNS)
+                rows = rows[1:]
+                self.assertEqual(len(rows), 2 ** stages)
+                losses = [float(row[2]) for row in rows]
+                for code, row in enumerate(rows):
+                    self.assertEqual(int(row[0]), code)
+                    self.assertEqual(row[1], format(code, "0%db" % stages))
+                    self.assertEqual(losses[code], code * step)
+                    self.assertAlmostEqual(float(row[3]) / source, 1.0, delta=1e-12)
+                    if code == 0:
+                        self.assertEqual(row[5:], ["", ""])
+                        continue
+                    before = code - 1
+                    louder = min(losses[before], losses[code])
+                    quieter = max(losses[before], losses[code])
+                    self.assertAlmostEqual(float(row[5]), louder - losses[before & code],
+                                           delta=1e-9)
+                    self.assertAlmostEqual(float(row[6]), losses[before | code] - quieter,
+                                           delta=1e-9)
+
+                document = json.loads(run(relay_arguments(given, "json")).out)
+                self.assertEqual(document["parameters"],
+                                 {"source_ohm": source, "load_ohm": load, "db_per_step": step,
+                                  "stages": stages, "build": "relay"})
+                for k, stage in enumerate(document["stages"], start=1):
+                    q = 10 ** (-(2 ** (k - 1)) * step / 20)
+                    self.assertEqual(stage["stage"], k)
+                    self.assertEqual(stage["attenuation_db"], 2 ** (k - 1) * step)
+                    self.assertAlmostEqual(stage["series_ohm"] / (source * (1 - q)), 1.0,
+                                           delta=1e-12)
+                    self.assertAlmostEqual(stage["shunt_ohm"] / (source * q / (1 - q)), 1.0,
+                                           delta=1e-12)
+                self.assertEqual(len(document["stages"]), stages)
+                if load == source:
+                    self.assertIsNone(document["termination_ohm"])
+                else:
+                    self.assertAlmostEqual(
+                        document["termination_ohm"] / (source * load / (load - source)), 1.0,
+                        delta=1e-15)
+                for row, code in zip(rows, document["codes"], strict=True):
+                    for name, field in zip(RELAY_COLUMNS, row):
+                        expected = field if name == "relays" else (
+                            None if field == "" else float(field))
+                        self.assertEqual(code[name], expected, name)
+                outputs = [float(row[4]) for row in rows[1:]]
+                summary = document["summary"]
+                self.assertEqual(summary["output_max_ohm"], max(outputs))
+                self.assertEqual(summary["output_min_ohm"], min(outputs))
+                self.assertEqual(summary["transient_any_order_worst_db"],
+                                 max(float(row[5]) for row in rows[1:]))
+                self.assertEqual(summary["dip_safe_order_worst_db"],
+                                 max(float(row[6]) for row in rows[1:]))
+
+                report = run(relay_arguments(given, "report"))
+                self.assertEqual(report.status, 0, report.err)
+                text = report.out.decode("ascii")
+                self.assertLessEqual(max(len(line) for line in text.split("\n")), 80)
+                table = re.findall(r"^ *(\d+) +([01]+) +([\d.]+) +([\d.]+) +([\d.]+)",
+                                   text, re.MULTILINE)
+                self.assertEqual(len(table), 2 ** stages)
+                for (code, relays, db, into, out), row in zip(table, rows, strict=True):
+                    self.assertEqual((code, relays), (row[0], row[1]))
+                    self.assertEqual(db, "%.3f" % float(row[2]))
+                    self.assertEqual(into, "%.2f" % float(row[3]))
+                    self.assertEqual(out, "%.2f" % float(row[4]))
+
+    def test_what_does_not_go_with_a_relay_build_is_refused(self):
+        relay = relay_arguments(("10k", "100k", "1", "6"), "csv")
+        cases = [
+            (relay + ["--steps", "5"],
+             [b"--steps does not go with --build relay: its positions are the 2^N codes of "
+              b"--stages"]),
+            (relay_arguments(("10k", "4k7", "1", "3"), "json"),
+             [b"--load 4k7 is below the 10k source: a relay build's wiper load must be at "
+              b"least the source load, which its termination in parallel with the load "
+              b"makes up"]),
+        ]
+        for arguments, lines in cases:
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.status, 2, result.err)
+                self.assertEqual(result.out, b"")
+                self.assertEqual(result.err,
+                                 b"".join(b"attenuator: " + line + b"\n" for line in lines))
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

@@ -71,7 +71,7 @@ completions() {
 [ "$(completions --format = | sort | tr '\n' ' ')" = "csv json report " ] ||
     fail "the completion offers '$(completions --format =)' after --format="
 [ "$(completions --series E1 | tr '\n' ' ')" = "E12 E192 " ] || fail "the completion offers '$(completions --series E1)' after --series"
-[ "$(completions --build "" | tr '\n' ' ')" = "ladder string " ] || fail "the completion offers '$(completions --build "")' after --build"
+[ "$(completions --build "" | tr '\n' ' ')" = "ladder string relay " ] || fail "the completion offers '$(completions --build "")' after --build"
 [ "$(completions --source 1 | wc -w)" = 0 ] || fail "the completion offers words for a resistance"
 [ -x "$program" ] || fail "$program is not executable"
 

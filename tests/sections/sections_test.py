@@ -883,7 +883,7 @@ REFUSALS = (
     ((*DESIGN_ARGS, "--series", "E10"),
      [["--series 'E10'", "not a series", "E6, E12, E24, E48, E96 or E192"]]),
     ((*DESIGN_ARGS, "--series", "E24", "--build", "spiral"),
-     [["--build 'spiral'", "not a build", "ladder or string"]]),
+     [["--build 'spiral'", "not a build", "ladder, string or relay"]]),
     ((*DESIGN_ARGS, "--series", "E24", "--channels", "0"),
      [["--channels '0'", "1 to 1000"]]),
     ((*DESIGN_ARGS, "--series", "E24", "--channels", "two"),

@@ -1,0 +1,48 @@
+// The relay build of a design from the command line: its stages, its termination, every
+// code with what relays do on the way to it, as the report, CSV and JSON hold them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_design/design_request.h"
+#include "command_design/position_table.h"
+#include "formats/json_writer.h"
+#include "formats/table.h"
+#include "model/build.h"
+#include "model/ideal_design.h"
+#include "report/report_formatter.h"
+#include "topology/relay_switching.h"
+#include "topology/relay_topology.h"
+
+namespace attenuator::command_design {
+
+struct RelayOutcome {
+    int stages = 0;
+    model::IdealDesign design;               // the codes as positions, each with its ideal loss
+    model::Build build;                      // the ideal values
+    std::vector<model::Response> codes;      // by code: what the build does
+    std::vector<std::string> relays;         // by code: its relays' pattern (relay_pattern)
+    topology::Switching switching;           // between codes, from their ideal losses
+    std::optional<OutputExtremes> extremes;  // over the codes 1 ... 2^N - 1
+};
+
+// The relay build of request (its build relay, its stages counted).
+RelayOutcome compute_relay(const DesignRequest& request);
+
+// The report: the design, the stages, the termination, the codes, the worst switching and
+// the wiring of each stage's relay.
+void put_relay_report(TextSink& sink, const RelayOutcome& relay);
+
+// One row per code: code, relays, attenuation_db, input_ohm, output_ohm,
+// transient_any_order_db and dip_safe_order_db (empty for code 0). These names are an
+// interface: later columns only follow them.
+formats::Table relay_codes_table(const RelayOutcome& relay);
+
+// The sections parameters, stages (in chain order from the input), termination_ohm (null
+// without one), codes and summary.
+std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
+                                                  const RelayOutcome& relay);
+
+}  // namespace attenuator::command_design
