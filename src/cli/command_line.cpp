@@ -297,18 +297,23 @@ std::optional<std::int16_t> count(const GivenTexts& given, std::vector<std::stri
     return static_cast<std::int16_t>(*steps);
 }
 
+// text with A to Z in lower case, and no other byte changed, in every locale.
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 // A word value (a format, a series, a build) of option in any letter case: read in lower
 // case, so that every word reader compares one spelling; refused as it was given, with the
 // words the option takes.
 template <typename Parse>
 auto word_value(OptionId option, const std::string& text, Parse parse, std::string_view what,
                 std::vector<std::string>& refusals) -> decltype(parse(std::string_view())) {
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    const std::string lower = lower_case(text);
     const auto value = parse(std::string_view(lower));
     if (!value) {
         std::string rule = "not a " + std::string(what) + " (";
@@ -335,13 +340,7 @@ bool is_relay(const GivenTexts& given) {
     if (!text) {
         return false;
     }
-    std::string lower = *text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return topology::parse_build(lower) == BuildKind::relay;
+    return topology::parse_build(lower_case(*text)) == BuildKind::relay;
 }
 
 // The standard-value and tolerance options of the texts given, into design. An option

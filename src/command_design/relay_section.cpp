@@ -60,13 +60,11 @@ RelayOutcome compute_relay(const DesignRequest& request) {
             continue;
         }
         const double output = relay.codes.back().output;
-        if (!relay.extremes) {
-            relay.extremes = OutputExtremes{output, output, 0.0};
-        }
-        relay.extremes->max_ohm = std::max(relay.extremes->max_ohm, output);
-        relay.extremes->min_ohm = std::min(relay.extremes->min_ohm, output);
+        OutputExtremes& extremes = relay.extremes;
+        extremes.max_ohm = code == 1 ? output : std::max(extremes.max_ohm, output);
+        extremes.min_ohm = code == 1 ? output : std::min(extremes.min_ohm, output);
     }
-    relay.extremes->delta_ohm = relay.extremes->max_ohm - relay.extremes->min_ohm;
+    relay.extremes.delta_ohm = relay.extremes.max_ohm - relay.extremes.min_ohm;
     relay.switching = topology::relay_switching(ideal_losses);
     return relay;
 }
@@ -123,8 +121,8 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     sink.put("\n\n");
     put_formatted(
         sink, "Output resistance from %s to %s ohm over codes 1 to %d\n",
-        {std::string_view(ohms_text(relay.extremes->min_ohm)),
-         std::string_view(ohms_text(relay.extremes->max_ohm)), ReportArg::whole(codes - 1)});
+        {std::string_view(ohms_text(relay.extremes.min_ohm)),
+         std::string_view(ohms_text(relay.extremes.max_ohm)), ReportArg::whole(codes - 1)});
     const topology::WorstStep& transient = relay.switching.worst_transient;
     const topology::WorstStep& dip = relay.switching.worst_dip;
     put_formatted(sink, "Worst transient = %s dB above the louder code (code %d to %d)\n",
@@ -195,9 +193,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     }
 
     std::vector<formats::Field> summary;
-    summary.push_back({"output_max_ohm", relay.extremes->max_ohm});
-    summary.push_back({"output_min_ohm", relay.extremes->min_ohm});
-    summary.push_back({"output_delta_ohm", relay.extremes->delta_ohm});
+    summary.push_back({"output_max_ohm", relay.extremes.max_ohm});
+    summary.push_back({"output_min_ohm", relay.extremes.min_ohm});
+    summary.push_back({"output_delta_ohm", relay.extremes.delta_ohm});
     summary.push_back({"transient_any_order_worst_db", relay.switching.worst_transient.db});
     summary.push_back({"dip_safe_order_worst_db", relay.switching.worst_dip.db});
 

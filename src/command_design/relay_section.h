@@ -20,12 +20,12 @@ namespace attenuator::command_design {
 
 struct RelayOutcome {
     int stages = 0;
-    model::IdealDesign design;               // the codes as positions, each with its ideal loss
-    model::Build build;                      // the ideal values
-    std::vector<model::Response> codes;      // by code: what the build does
-    std::vector<std::string> relays;         // by code: its relays' pattern (relay_pattern)
-    topology::Switching switching;           // between codes, from their ideal losses
-    std::optional<OutputExtremes> extremes;  // over the codes 1 ... 2^N - 1
+    model::IdealDesign design;           // the codes as positions, each with its ideal loss
+    model::Build build;                  // the ideal values
+    std::vector<model::Response> codes;  // by code: what the build does
+    std::vector<std::string> relays;     // by code: its relays' pattern (relay_pattern)
+    topology::Switching switching;       // between codes, from their ideal losses
+    OutputExtremes extremes;             // over the codes 1 ... 2^N - 1
 };
 
 // The relay build of request (its build relay, its stages counted).

@@ -1,6 +1,8 @@
 // A design's ideal values, position by position, as the program's ladder calculation gives
 // them: what every build of it (ladder, string) and every choice of standard values starts
-// from. Resistances in ohms.
+// from. A relay build's design (topology/relay_topology.h) has its codes as positions, with
+// their losses, input and output, but no R1 or R2: its resistors are its stages'.
+// Resistances in ohms.
 #pragma once
 
 #include <cmath>
