@@ -334,6 +334,11 @@ std::optional<OutputFormat> output_format(const GivenTexts& given,
 
 using topology::BuildKind;
 
+// "--build relay", as the refusals name the relay build.
+std::string relay_build_text() {
+    return option_name(OptionId::build) + " " + std::string(topology::build_name(BuildKind::relay));
+}
+
 // Whether the build given is the relay build, in any letter case as word_value reads it.
 bool is_relay(const GivenTexts& given) {
     const std::optional<std::string>& text = given[OptionId::build];
@@ -366,8 +371,7 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         goes_with(OptionId::build, "standard values (" + option_name(OptionId::series) +
                                        ") or a tolerance analysis (" +
                                        option_name(OptionId::tolerance) + "), except " +
-                                       option_name(OptionId::build) + " " +
-                                       std::string(topology::build_name(BuildKind::relay)));
+                                       relay_build_text());
     } else if (const auto& text = given[OptionId::build]) {
         design.build = word_value(OptionId::build, *text, topology::parse_build, "build", refusals)
                            .value_or(design.build);
@@ -504,19 +508,17 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     const auto db = decibels(given, refusals);
     std::optional<std::int16_t> steps;
     std::optional<int> stages;
-    const std::string relay_build =
-        option_name(OptionId::build) + " " + std::string(topology::build_name(BuildKind::relay));
     if (relay) {
         stages = stage_count(given, refusals);
         if (given[OptionId::steps]) {
-            refusals.push_back(option_name(OptionId::steps) + " does not go with " + relay_build +
-                               ": its positions are the 2^N codes of " +
+            refusals.push_back(option_name(OptionId::steps) + " does not go with " +
+                               relay_build_text() + ": its positions are the 2^N codes of " +
                                option_name(OptionId::stages));
         }
     } else {
         steps = count(given, refusals);
         if (given[OptionId::stages]) {
-            refusals.push_back(option_name(OptionId::stages) + " goes with " + relay_build);
+            refusals.push_back(option_name(OptionId::stages) + " goes with " + relay_build_text());
         }
     }
     const auto format = output_format(given, refusals);

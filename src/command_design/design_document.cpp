@@ -27,11 +27,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
                                                    const DesignOutcome& outcome) {
     // Each section is built on its own and moved in whole, which keeps the variants'
     // construction plain.
-    std::vector<formats::Field> parameters;
-    parameters.push_back({"source_ohm", request.source_ohm});
-    parameters.push_back({"load_ohm", request.load_ohm});
-    parameters.push_back({"db_per_step", request.db_per_step});
-    parameters.push_back({"steps", std::int64_t{request.steps}});
+    std::vector<formats::Field> parameters = design_parameters(request);
     if (outcome.chosen) {
         parameters.push_back({"series", standard::series_name(outcome.chosen->series)});
     }

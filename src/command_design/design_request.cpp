@@ -25,6 +25,19 @@ std::optional<OutputFormat> parse_format(std::string_view name) {
     return std::nullopt;
 }
 
+std::vector<formats::Field> design_parameters(const DesignRequest& request) {
+    std::vector<formats::Field> parameters;
+    parameters.push_back({"source_ohm", request.source_ohm});
+    parameters.push_back({"load_ohm", request.load_ohm});
+    parameters.push_back({"db_per_step", request.db_per_step});
+    if (request.build == topology::BuildKind::relay) {
+        parameters.push_back({"stages", std::int64_t{request.stages}});
+    } else {
+        parameters.push_back({"steps", std::int64_t{request.steps}});
+    }
+    return parameters;
+}
+
 standard::ChoiceRule choice_rule(const DesignRequest& request) {
     return standard::ChoiceRule{
         request.slack_db,

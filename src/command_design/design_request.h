@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "formats/table.h"
 #include "standard/selection.h"
 #include "standard/series.h"
 #include "topology/topologies.h"
@@ -57,6 +59,10 @@ struct DesignRequest {
     std::int64_t trials = DEFAULT_TRIALS;
     std::uint64_t seed = DEFAULT_SEED;
 };
+
+// The JSON parameters that give the design: source_ohm, load_ohm, db_per_step, then steps,
+// or in the relay build stages.
+std::vector<formats::Field> design_parameters(const DesignRequest& request);
 
 // The rule the request's standard values are chosen by, the window settled for its build.
 standard::ChoiceRule choice_rule(const DesignRequest& request);

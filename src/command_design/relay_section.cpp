@@ -172,11 +172,7 @@ formats::Table relay_codes_table(const RelayOutcome& relay) {
 
 std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
                                                   const RelayOutcome& relay) {
-    std::vector<formats::Field> parameters;
-    parameters.push_back({"source_ohm", request.source_ohm});
-    parameters.push_back({"load_ohm", request.load_ohm});
-    parameters.push_back({"db_per_step", request.db_per_step});
-    parameters.push_back({"stages", std::int64_t{request.stages}});
+    std::vector<formats::Field> parameters = design_parameters(request);
     parameters.push_back({"build", topology::build_name(topology::BuildKind::relay)});
 
     formats::Table stages;

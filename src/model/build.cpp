@@ -55,23 +55,28 @@ std::optional<double> shunt_resistance(const Build& build, const Section& sectio
 }
 
 Response response(const Build& build, const Position& position) {
-    const std::vector<Section>& sections = position.sections;
+    const std::size_t count = position.sections.size();
+    std::vector<double> series(count);
+    std::vector<std::optional<double>> shunts(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        series[k] = series_resistance(build, position.sections[k]);
+        shunts[k] = shunt_resistance(build, position.sections[k]);
+    }
     // The load behind each divider: the input of the next one, the wiper load behind the last.
-    std::vector<double> behind(sections.size(), build.load);
-    for (std::size_t k = sections.size(); k-- > 1;) {
-        behind[k - 1] = input_resistance(series_resistance(build, sections[k]),
-                                         shunt_resistance(build, sections[k]), behind[k]);
+    std::vector<double> behind(count, build.load);
+    for (std::size_t k = count; k-- > 1;) {
+        behind[k - 1] = input_resistance(series[k], shunts[k], behind[k]);
     }
     Response figures;
     double looking_back = 0.0;  // from a divider's output towards the shorted source
-    for (std::size_t k = 0; k < sections.size(); ++k) {
-        const double r1 = series_resistance(build, sections[k]);
-        const std::optional<double> r2 = shunt_resistance(build, sections[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+        const double r1 = series[k];
+        const std::optional<double> r2 = shunts[k];
         figures.attenuation_db += attenuation_db(r1, r2, behind[k]);
         if (k == 0) {
             figures.input = input_resistance(r1, r2, behind[0]);
         }
-        if (k + 1 < sections.size()) {
+        if (k + 1 < count) {
             looking_back = r2 ? parallel(looking_back + r1, *r2) : looking_back + r1;
         } else {
             figures.output = output_resistance(looking_back + r1, r2, build.load);

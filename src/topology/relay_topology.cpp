@@ -20,6 +20,14 @@ StageValues ideal_stage(double source, double attenuation_db) {
     return {source * loss, source * q / loss};
 }
 
+std::vector<StageValues> ideal_stages(const model::IdealDesign& design) {
+    std::vector<StageValues> stages;
+    for (int k = 1; k <= relay_stage_count(design); ++k) {
+        stages.push_back(ideal_stage(design.source, stage_attenuation_db(design.step_db, k)));
+    }
+    return stages;
+}
+
 std::optional<double> ideal_termination(double source, double load) {
     if (load < source) {
         throw std::invalid_argument(
@@ -60,14 +68,13 @@ model::Build relay_build(const model::IdealDesign& design, const std::vector<Rel
                          const std::optional<model::Resistor>& termination,
                          const StageOrder& order) {
     const int count = static_cast<int>(stages.size());
+    const std::vector<StageValues> ideals = ideal_stages(design);
     model::Build build;
     build.load = design.load;
     for (int k = 1; k <= count; ++k) {
-        const StageValues ideal =
-            ideal_stage(design.source, stage_attenuation_db(design.step_db, k));
-        const RelayParts& parts = stages[static_cast<std::size_t>(k - 1)];
-        model::add_part(build, {parts.series, {k, Arm::series}, ideal.series});
-        model::add_part(build, {parts.shunt, {k, Arm::shunt}, ideal.shunt});
+        const auto index = static_cast<std::size_t>(k - 1);
+        model::add_part(build, {stages[index].series, {k, Arm::series}, ideals[index].series});
+        model::add_part(build, {stages[index].shunt, {k, Arm::shunt}, ideals[index].shunt});
     }
     std::optional<model::Section> terminated;
     if (termination) {
@@ -95,18 +102,15 @@ model::Build relay_build(const model::IdealDesign& design, const std::vector<Rel
 }
 
 model::Build ideal_relay(const model::IdealDesign& design) {
-    const int count = relay_stage_count(design);
     std::vector<RelayParts> stages;
-    for (int k = 1; k <= count; ++k) {
-        const StageValues ideal =
-            ideal_stage(design.source, stage_attenuation_db(design.step_db, k));
+    for (const StageValues& ideal : ideal_stages(design)) {
         stages.push_back({model::single(ideal.series), model::single(ideal.shunt)});
     }
     std::optional<model::Resistor> termination;
     if (const std::optional<double> ideal = ideal_termination(design.source, design.load)) {
         termination = model::single(*ideal);
     }
-    return relay_build(design, stages, termination, natural_order(count));
+    return relay_build(design, stages, termination, natural_order(relay_stage_count(design)));
 }
 
 model::IdealDesign relay_design(double source, double load, double stage_db, int stages) {

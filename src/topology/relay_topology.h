@@ -29,6 +29,9 @@ struct StageValues {
 };
 StageValues ideal_stage(double source, double attenuation_db);
 
+// The ideal L-pads of a relay design's stages 1 ... N, stage k at index k - 1.
+std::vector<StageValues> ideal_stages(const model::IdealDesign& design);
+
 // The termination T whose parallel with the load is the source: S load / (load - S); none
 // for a load equal to the source. The load must not be below the source.
 std::optional<double> ideal_termination(double source, double load);

@@ -142,14 +142,11 @@ Build spoiled_relay(const IdealDesign& design, std::mt19937_64& random) {
                 return model::single(ohms * factor(random));
         }
     };
-    const int count = relay_stage_count(design);
     std::vector<RelayParts> stages;
-    for (int k = 1; k <= count; ++k) {
-        const StageValues ideal =
-            ideal_stage(design.source, stage_attenuation_db(design.step_db, k));
+    for (const StageValues& ideal : ideal_stages(design)) {
         stages.push_back({spoiled(ideal.series), spoiled(ideal.shunt)});
     }
-    StageOrder order = natural_order(count);
+    StageOrder order = natural_order(relay_stage_count(design));
     std::shuffle(order.begin(), order.end(), random);
     return relay_build(design, stages, spoiled(*ideal_termination(design.source, design.load)),
                        order);
