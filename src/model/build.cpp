@@ -62,26 +62,24 @@ Response response(const Build& build, const Position& position) {
         series[k] = series_resistance(build, position.sections[k]);
         shunts[k] = shunt_resistance(build, position.sections[k]);
     }
-    // The load behind each divider: the input of the next one, the wiper load behind the last.
-    std::vector<double> behind(count, build.load);
-    for (std::size_t k = count; k-- > 1;) {
-        behind[k - 1] = input_resistance(series[k], shunts[k], behind[k]);
-    }
+    // From the load towards the source, each divider loaded by the input of the one behind
+    // it (the wiper load behind the last), the losses summed in that order: a chain grown at
+    // its input then adds one divider's figures to the ones it had, rounding for rounding.
     Response figures;
-    double looking_back = 0.0;  // from a divider's output towards the shorted source
-    for (std::size_t k = 0; k < count; ++k) {
-        const double r1 = series[k];
-        const std::optional<double> r2 = shunts[k];
-        figures.attenuation_db += attenuation_db(r1, r2, behind[k]);
-        if (k == 0) {
-            figures.input = input_resistance(r1, r2, behind[0]);
-        }
-        if (k + 1 < count) {
-            looking_back = r2 ? parallel(looking_back + r1, *r2) : looking_back + r1;
-        } else {
-            figures.output = output_resistance(looking_back + r1, r2, build.load);
-        }
+    double behind = build.load;
+    for (std::size_t k = count; k-- > 0;) {
+        figures.attenuation_db =
+            figures.attenuation_db + attenuation_db(series[k], shunts[k], behind);
+        behind = input_resistance(series[k], shunts[k], behind);
     }
+    figures.input = behind;
+    double looking_back = 0.0;  // from a divider's output towards the shorted source
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        looking_back =
+            shunts[k] ? parallel(looking_back + series[k], *shunts[k]) : looking_back + series[k];
+    }
+    figures.output =
+        output_resistance(looking_back + series[count - 1], shunts[count - 1], build.load);
     return figures;
 }
 

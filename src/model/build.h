@@ -71,7 +71,7 @@ std::optional<double> shunt_resistance(const Build& build, const Section& sectio
 // textbook figures of each divider (model/divider.h), each loaded by the input of the
 // dividers behind it, so that a position of one divider reads exactly as that divider.
 struct Response {
-    double attenuation_db = 0.0;  // the dividers' losses added, from the source on
+    double attenuation_db = 0.0;  // the dividers' losses added, from the load on
     double input = 0.0;           // what the source sees
     double output = 0.0;          // what the load's amplifier sees, the source shorted
 };
