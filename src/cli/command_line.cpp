@@ -376,14 +376,9 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         design.build = word_value(OptionId::build, *text, topology::parse_build, "build", refusals)
                            .value_or(design.build);
     }
-    if (relay) {
-        for (const OptionId option : {OptionId::series, OptionId::tolerance}) {
-            if (const auto& text = given[option]) {
-                refuse(refusals, option, *text,
-                       "the relay build is designed with its ideal values; standard values and "
-                       "tolerance are not yet made for it");
-            }
-        }
+    if (const auto& text = given[OptionId::tolerance]; text && relay) {
+        refuse(refusals, OptionId::tolerance, *text,
+               "the tolerance analysis of the relay build is not yet made");
     }
     design.combine = given[OptionId::combine].has_value();
     if (design.combine && lacks_series) {

@@ -513,6 +513,11 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
         read({"--source", "10k", "--load", "10k", "--db", "1", "--build", "relay", "--stages", "2"})
             .request,
         Request::design);
+    const CommandLine chosen = read(with(relay, {"--series", "e96", "--combine", "--window", "3"}));
+    ASSERT_EQ(chosen.request, Request::design) << lines(chosen.refusals);
+    EXPECT_EQ(chosen.design.series, standard::Series::e96);
+    EXPECT_TRUE(chosen.design.combine);
+    EXPECT_EQ(chosen.design.window, 3);
     const struct {
         std::vector<std::string> arguments;
         const char* expected;
@@ -527,12 +532,8 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
         {{"--source", "10k", "--load", "9k99", "--db", "1", "--build", "relay", "--stages", "3"},
          "--load 9k99 is below the 10k source: a relay build's wiper load must be at least the "
          "source load, which its termination in parallel with the load makes up"},
-        {with(relay, {"--series", "E24"}),
-         "--series 'E24': the relay build is designed with its ideal values; standard values "
-         "and tolerance are not yet made for it"},
         {with(relay, {"--tolerance", "1"}),
-         "--tolerance '1': the relay build is designed with its ideal values; standard values "
-         "and tolerance are not yet made for it"},
+         "--tolerance '1': the tolerance analysis of the relay build is not yet made"},
         {{"--stages", "3"},
          "--stages '3': goes with a design from the command line (--source, --load, --db and "
          "--steps)"},

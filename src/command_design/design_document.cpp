@@ -35,9 +35,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
         parameters.push_back({"build", topology::build_name(request.build)});
     }
     if (outcome.chosen) {
-        parameters.push_back({"slack_db", outcome.chosen->rule.slack_db});
-        parameters.push_back({"window", std::int64_t{outcome.chosen->rule.window}});
-        parameters.push_back({"channels", std::int64_t{request.channels}});
+        append_rule_parameters(parameters, *outcome.chosen, request.channels);
     }
     if (outcome.tolerance) {
         append_tolerance_parameters(parameters, *outcome.tolerance);

@@ -17,7 +17,8 @@ void put_relay(platform::TextSink& sink, const DesignRequest& request, const Rel
             put_relay_report(sink, relay);
             break;
         case OutputFormat::csv:
-            sink.put(formats::csv_text(relay_codes_table(relay)));
+            sink.put(formats::csv_text(request.parts ? relay_parts_table(relay)
+                                                     : relay_codes_table(relay)));
             break;
         case OutputFormat::json:
             sink.put(formats::json_text(relay_document(request, relay)));
@@ -36,7 +37,7 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
     outcome.ladder = compute_ladder_design(
         {request.source_ohm, request.load_ohm, request.db_per_step, request.steps});
     if (request.series) {
-        outcome.chosen = choose_standard_values(request, outcome.ladder);
+        outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
         outcome.parts = standard::bill_of_materials(outcome.chosen->build, request.channels);
     }
     if (request.tolerance_pct) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_design/section_values.h"
+#include "command_design/standard_section.h"
 #include "report/text_grid.h"
 #include "standard/resistor_marking.h"
 #include "topology/topologies.h"
@@ -26,12 +27,17 @@ std::string whole_text(std::int64_t value) {
     return formatted_text("%d", {ReportArg::whole(value)});
 }
 
+// The termination's role in a build of `stages` stages.
+model::Role termination_role(int stages) {
+    return {stages + 1, Arm::shunt};
+}
+
 double part_value(const model::Build& build, model::Role role) {
     return build.parts[*model::part_at(build, role)].resistor.value;
 }
 
 std::optional<double> termination_of(const RelayOutcome& relay) {
-    const auto index = model::part_at(relay.build, {relay.stages + 1, Arm::shunt});
+    const auto index = model::part_at(relay.build, termination_role(relay.stages));
     if (!index) {
         return std::nullopt;
     }
@@ -40,6 +46,83 @@ std::optional<double> termination_of(const RelayOutcome& relay) {
 
 std::uint32_t code_count(const RelayOutcome& relay) {
     return static_cast<std::uint32_t>(relay.codes.size());
+}
+
+int relay_count(const RelayOutcome& relay) {
+    return relay.stages * relay.channels;
+}
+
+const model::Part* part_of(const model::Build& build, model::Role role) {
+    const std::optional<std::size_t> index = model::part_at(build, role);
+    return index ? &build.parts[*index] : nullptr;
+}
+
+void put_switching_worst(TextSink& sink, const topology::Switching& switching) {
+    const topology::WorstStep& transient = switching.worst_transient;
+    const topology::WorstStep& dip = switching.worst_dip;
+    put_formatted(sink, "Worst transient = %s dB above the louder code (code %d to %d)\n",
+                  {std::string_view(decibels_text(transient.db)),
+                   ReportArg::whole(transient.code - 1), ReportArg::whole(transient.code)});
+    put_formatted(sink, "Worst dip       = %s dB below the quieter code (code %d to %d)\n",
+                  {std::string_view(decibels_text(dip.db)), ReportArg::whole(dip.code - 1),
+                   ReportArg::whole(dip.code)});
+}
+
+// The part of the report on the chosen values.
+void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
+    const standard::BuildFigures& chosen = *relay.chosen;
+    const model::Build& build = chosen.build;
+    put_standard_heading(sink, chosen, topology::BuildKind::relay);
+    using Align = TextGrid::Align;
+    TextGrid stages({Align::right, Align::right, Align::left, Align::left});
+    stages.add_row({"Stage", "Att.(dB)", "Series", "Shunt"});
+    for (int k = 1; k <= relay.stages; ++k) {
+        stages.add_row(
+            {whole_text(k), decibels_text(topology::stage_attenuation_db(relay.design.step_db, k)),
+             marking(part_of(build, {k, Arm::series})), marking(part_of(build, {k, Arm::shunt}))});
+    }
+    stages.put(sink);
+    sink.put("\n\n");
+    put_formatted(sink, "Termination: %s\n",
+                  {std::string_view(marking(part_of(build, termination_role(relay.stages))))});
+
+    // The relays of each code are in the table above.
+    std::vector<Align> alignments{Align::right};
+    alignments.insert(alignments.end(), FIGURE_HEADINGS.size(), Align::right);
+    std::vector<std::string> headings{"Code"};
+    headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
+    TextGrid codes(std::move(alignments));
+    codes.add_row(std::move(headings));
+    for (std::uint32_t code = 0; code < code_count(relay); ++code) {
+        std::vector<std::string> row{whole_text(code)};
+        append_figure_texts(row, chosen.positions[code]);
+        codes.add_row(std::move(row));
+    }
+    codes.put(sink);
+    put_out_of_range_note(sink, build);
+    sink.put("\n\n");
+    put_worst_errors(sink, chosen, "code", 0);
+    sink.put("\n");
+    put_switching_worst(sink, *relay.chosen_switching);
+    sink.put("\n");
+    put_parts_list(sink, relay.parts, relay.channels);
+    sink.put("\n");
+    put_formatted(sink, "Relays: %d double-pole, one per stage and channel\n",
+                  {ReportArg::whole(relay_count(relay))});
+}
+
+// Which of a stage's chosen values had an ideal outside the series' range: "series",
+// "shunt", both, or none (an empty cell).
+formats::Cell stage_out_of_range(const model::Part* series, const model::Part* shunt) {
+    const bool low = series != nullptr && standard::ideal_out_of_range(*series);
+    const bool high = shunt != nullptr && standard::ideal_out_of_range(*shunt);
+    if (low && high) {
+        return std::string_view("series shunt");
+    }
+    if (low || high) {
+        return std::string_view(low ? "series" : "shunt");
+    }
+    return {};
 }
 
 }  // namespace
@@ -66,6 +149,16 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     }
     relay.extremes.delta_ohm = relay.extremes.max_ohm - relay.extremes.min_ohm;
     relay.switching = topology::relay_switching(ideal_losses);
+    relay.channels = request.channels;
+    if (request.series) {
+        relay.chosen = choose_standard_values(request, relay.design);
+        relay.parts = standard::bill_of_materials(relay.chosen->build, request.channels);
+        std::vector<double> real_losses;
+        for (const standard::PositionFigures& code : relay.chosen->positions) {
+            real_losses.push_back(code.attenuation_db);
+        }
+        relay.chosen_switching = topology::relay_switching(real_losses);
+    }
     return relay;
 }
 
@@ -123,14 +216,7 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
         sink, "Output resistance from %s to %s ohm over codes 1 to %d\n",
         {std::string_view(ohms_text(relay.extremes.min_ohm)),
          std::string_view(ohms_text(relay.extremes.max_ohm)), ReportArg::whole(codes - 1)});
-    const topology::WorstStep& transient = relay.switching.worst_transient;
-    const topology::WorstStep& dip = relay.switching.worst_dip;
-    put_formatted(sink, "Worst transient = %s dB above the louder code (code %d to %d)\n",
-                  {std::string_view(decibels_text(transient.db)),
-                   ReportArg::whole(transient.code - 1), ReportArg::whole(transient.code)});
-    put_formatted(sink, "Worst dip       = %s dB below the quieter code (code %d to %d)\n",
-                  {std::string_view(decibels_text(dip.db)), ReportArg::whole(dip.code - 1),
-                   ReportArg::whole(dip.code)});
+    put_switching_worst(sink, relay.switching);
     sink.put(
         "Transient: the loudest state passed while the relays of a step move in any\n"
         "order. Dip: the quietest passed when the relays that switch a stage in move\n"
@@ -147,6 +233,10 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
         "normally closed contact of pole A across it (the stage bypassed at rest); its\n"
         "shunt from the stage's output to ground through the normally open contact of\n"
         "pole B (connected only while the stage is in).\n");
+    if (relay.chosen) {
+        sink.put("\n");
+        put_chosen_values(sink, relay);
+    }
 }
 
 formats::Table relay_codes_table(const RelayOutcome& relay) {
@@ -166,7 +256,24 @@ formats::Table relay_codes_table(const RelayOutcome& relay) {
              relay.design.positions[code].attenuation_db, response.input, response.output,
              step_to ? formats::Cell{step_to->transient_any_order_db} : formats::Cell{},
              step_to ? formats::Cell{step_to->dip_safe_order_db} : formats::Cell{}});
+        if (relay.chosen) {
+            append_figure_cells(table.rows.back(), relay.chosen->positions[code]);
+        }
     }
+    if (relay.chosen) {
+        table.columns.insert(table.columns.end(), FIGURE_COLUMNS.begin(), FIGURE_COLUMNS.end());
+    }
+    return table;
+}
+
+formats::Table relay_parts_table(const RelayOutcome& relay) {
+    formats::Table table = parts_table(relay.parts);
+    table.columns.push_back("part");
+    for (std::vector<formats::Cell>& row : table.rows) {
+        row.push_back(std::string_view("resistor"));
+    }
+    table.rows.push_back(
+        {formats::Cell{}, std::int64_t{relay_count(relay)}, std::string_view("double-pole relay")});
     return table;
 }
 
@@ -174,9 +281,29 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
                                                   const RelayOutcome& relay) {
     std::vector<formats::Field> parameters = design_parameters(request);
     parameters.push_back({"build", topology::build_name(topology::BuildKind::relay)});
+    const standard::BuildFigures* chosen = relay.chosen ? &*relay.chosen : nullptr;
+    if (chosen != nullptr) {
+        parameters.push_back({"series", standard::series_name(chosen->series)});
+        append_rule_parameters(parameters, *chosen, relay.channels);
+    }
 
     formats::Table stages;
     stages.columns = {"stage", "attenuation_db", "series_ohm", "shunt_ohm"};
+    if (chosen != nullptr) {
+        static constexpr std::string_view CHOSEN[] = {"series_chosen_ohm", "shunt_chosen_ohm"};
+        static constexpr std::string_view JOINED[] = {"series_first_ohm", "series_second_ohm",
+                                                      "series_joined",    "shunt_first_ohm",
+                                                      "shunt_second_ohm", "shunt_joined"};
+        for (const std::string_view name : CHOSEN) {
+            stages.columns.push_back(name);
+        }
+        for (const std::string_view name : JOINED) {
+            if (chosen->combine) {
+                stages.columns.push_back(name);
+            }
+        }
+        stages.columns.emplace_back("out_of_range");
+    }
     for (const model::Section& section : relay.build.positions.back().sections) {
         if (section.series.empty()) {
             continue;  // the termination
@@ -186,6 +313,17 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
                                topology::stage_attenuation_db(relay.design.step_db, k),
                                relay.build.parts[section.series.front()].resistor.value,
                                relay.build.parts[*section.shunt].resistor.value});
+        if (chosen != nullptr) {
+            const model::Part* series = part_of(chosen->build, {k, Arm::series});
+            const model::Part* shunt = part_of(chosen->build, {k, Arm::shunt});
+            std::vector<formats::Cell>& row = stages.rows.back();
+            row.insert(row.end(), {series->resistor.value, shunt->resistor.value});
+            if (chosen->combine) {
+                append_parts(row, series);
+                append_parts(row, shunt);
+            }
+            row.push_back(stage_out_of_range(series, shunt));
+        }
     }
 
     std::vector<formats::Field> summary;
@@ -194,12 +332,34 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     summary.push_back({"output_delta_ohm", relay.extremes.delta_ohm});
     summary.push_back({"transient_any_order_worst_db", relay.switching.worst_transient.db});
     summary.push_back({"dip_safe_order_worst_db", relay.switching.worst_dip.db});
+    if (chosen != nullptr) {
+        append_standard_summary(summary, *chosen);
+        summary.push_back(
+            {"transient_any_order_real_worst_db", relay.chosen_switching->worst_transient.db});
+        summary.push_back({"dip_safe_order_real_worst_db", relay.chosen_switching->worst_dip.db});
+    }
 
     std::vector<formats::NamedSection> document;
     document.push_back({"parameters", std::move(parameters)});
     document.push_back({"stages", std::move(stages)});
     document.push_back({"termination_ohm", optional_cell(termination_of(relay))});
+    if (chosen != nullptr) {
+        const model::Part* termination = part_of(chosen->build, termination_role(relay.stages));
+        document.push_back({"termination_chosen_ohm",
+                            termination != nullptr ? formats::Cell{termination->resistor.value}
+                                                   : formats::Cell{}});
+        if (chosen->combine) {
+            std::vector<formats::Cell> parts;
+            append_parts(parts, termination);
+            document.push_back({"termination_first_ohm", parts[0]});
+            document.push_back({"termination_second_ohm", parts[1]});
+            document.push_back({"termination_joined", parts[2]});
+        }
+    }
     document.push_back({"codes", relay_codes_table(relay)});
+    if (chosen != nullptr) {
+        document.push_back({"parts", relay_parts_table(relay)});
+    }
     document.push_back({"summary", std::move(summary)});
     return document;
 }

@@ -13,6 +13,8 @@
 #include "model/build.h"
 #include "model/ideal_design.h"
 #include "report/report_formatter.h"
+#include "standard/bill_of_materials.h"
+#include "standard/build_figures.h"
 #include "topology/relay_switching.h"
 #include "topology/relay_topology.h"
 
@@ -26,22 +28,37 @@ struct RelayOutcome {
     std::vector<std::string> relays;     // by code: its relays' pattern (relay_pattern)
     topology::Switching switching;       // between codes, from their ideal losses
     OutputExtremes extremes;             // over the codes 1 ... 2^N - 1
+    // With standard values: the chosen build's figures by code (position c + 1 is code c),
+    // what its relays do between codes, and the parts to order.
+    std::optional<standard::BuildFigures> chosen;
+    std::optional<topology::Switching> chosen_switching;
+    std::vector<standard::OrderLine> parts;
+    int channels = 1;
 };
 
-// The relay build of request (its build relay, its stages counted).
+// The relay build of request (its build relay, its stages counted), with its standard values
+// where request has a series.
 RelayOutcome compute_relay(const DesignRequest& request);
 
 // The report: the design, the stages, the termination, the codes, the worst switching and
-// the wiring of each stage's relay.
+// the wiring of each stage's relay; then the standard values, their stages, termination and
+// codes, their worst errors and switching, and the parts list with the relays.
 void put_relay_report(TextSink& sink, const RelayOutcome& relay);
 
 // One row per code: code, relays, attenuation_db, input_ohm, output_ohm,
-// transient_any_order_db and dip_safe_order_db (empty for code 0). These names are an
-// interface: later columns only follow them.
+// transient_any_order_db and dip_safe_order_db (empty for code 0), all of the ideal values;
+// with standard values then attenuation_real_db, attenuation_error_db, step_real_db,
+// step_error_db (empty for code 0), input_real_ohm, input_error_pct and output_real_ohm.
+// These names are an interface: later columns only follow them.
 formats::Table relay_codes_table(const RelayOutcome& relay);
 
+// The parts to order: value_ohm, quantity and part ("resistor"), then the relays' row (no
+// value, "double-pole relay").
+formats::Table relay_parts_table(const RelayOutcome& relay);
+
 // The sections parameters, stages (in chain order from the input), termination_ohm (null
-// without one), codes and summary.
+// without one), with standard values termination_chosen_ohm (and with pairs its parts),
+// codes, with standard values parts, and summary.
 std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
                                                   const RelayOutcome& relay);
 

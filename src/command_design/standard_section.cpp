@@ -27,14 +27,6 @@ const model::Part* own_part(const model::Build& build, int n, Arm arm) {
     return index ? &build.parts[*index] : nullptr;
 }
 
-std::string marking(const model::Part* part) {
-    if (part == nullptr) {
-        return "none";
-    }
-    return standard::resistor_marking(part->resistor) +
-           (standard::ideal_out_of_range(*part) ? std::string(OUT_OF_RANGE_MARK) : "");
-}
-
 bool any_out_of_range(const model::Build& build) {
     for (const model::Part& part : build.parts) {
         if (standard::ideal_out_of_range(part)) {
@@ -44,8 +36,6 @@ bool any_out_of_range(const model::Build& build) {
     return false;
 }
 
-// The decimals of the input error in the table, and of every worst error (in dB and in %).
-constexpr int PERCENT_DECIMALS = 2;
 constexpr int WORST_DECIMALS = 3;
 
 // An error shown with its sign; one that rounds to nothing at decimals shows as +0, not as a
@@ -54,31 +44,12 @@ double shown_error(double error, int decimals) {
     return std::fabs(error) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : error;
 }
 
-std::string error_text(double error, int decimals) {
-    return formatted_text(fixed_format(decimals, true), {shown_error(error, decimals)});
-}
-
-// format takes the worst error's text (%s) and its position (%d).
-std::string worst_line(std::string_view format, const standard::WorstError& worst) {
+// format takes the worst error's text (%s) and its position or code (%d).
+std::string worst_line(std::string_view format, const standard::WorstError& worst,
+                       int first_number) {
     const std::string error = error_text(worst.error, WORST_DECIMALS);
-    return formatted_text(format,
-                          {std::string_view(error), static_cast<std::int16_t>(worst.position)});
-}
-
-// The parts of a resistor for the combine columns: first, second, joined.
-void append_parts(std::vector<formats::Cell>& row, const model::Part* part) {
-    if (part == nullptr) {
-        row.insert(row.end(), {formats::Cell{}, formats::Cell{}, formats::Cell{}});
-        return;
-    }
-    const Resistor& resistor = part->resistor;
-    if (resistor.join == model::Join::single) {
-        row.insert(row.end(), {resistor.value, formats::Cell{}, formats::Cell{}});
-        return;
-    }
-    row.insert(row.end(),
-               {resistor.first, resistor.second,
-                std::string_view(resistor.join == model::Join::series ? "series" : "parallel")});
+    return formatted_text(format, {std::string_view(error),
+                                   static_cast<std::int16_t>(worst.position - 1 + first_number)});
 }
 
 // The value of a part, or an empty cell.
@@ -106,19 +77,66 @@ formats::Cell out_of_range_names(const model::Part* series, bool link, const mod
 
 }  // namespace
 
+std::string marking(const model::Part* part) {
+    if (part == nullptr) {
+        return "none";
+    }
+    return standard::resistor_marking(part->resistor) +
+           (standard::ideal_out_of_range(*part) ? std::string(OUT_OF_RANGE_MARK) : "");
+}
+
+std::string error_text(double error, int decimals) {
+    return formatted_text(fixed_format(decimals, true), {shown_error(error, decimals)});
+}
+
+void append_figure_texts(std::vector<std::string>& row, const PositionFigures& position) {
+    row.push_back(decibels_text(position.attenuation_db));
+    row.push_back(error_text(position.attenuation_error_db, DB_DECIMALS));
+    row.push_back(position.step_db ? decibels_text(*position.step_db) : "");
+    row.push_back(position.step_error_db ? error_text(*position.step_error_db, DB_DECIMALS) : "");
+    row.push_back(standard::resistor_marking(position.input_resistance));
+    row.push_back(error_text(position.input_error_percent, PERCENT_DECIMALS));
+    row.push_back(standard::resistor_marking(position.output_resistance));
+}
+
+void append_figure_cells(std::vector<formats::Cell>& row, const PositionFigures& position) {
+    row.push_back(position.attenuation_db);
+    row.push_back(position.attenuation_error_db);
+    row.push_back(optional_cell(position.step_db));
+    row.push_back(optional_cell(position.step_error_db));
+    row.push_back(position.input_resistance);
+    row.push_back(position.input_error_percent);
+    row.push_back(position.output_resistance);
+}
+
+void append_parts(std::vector<formats::Cell>& row, const model::Part* part) {
+    if (part == nullptr) {
+        row.insert(row.end(), {formats::Cell{}, formats::Cell{}, formats::Cell{}});
+        return;
+    }
+    const Resistor& resistor = part->resistor;
+    if (resistor.join == model::Join::single) {
+        row.insert(row.end(), {resistor.value, formats::Cell{}, formats::Cell{}});
+        return;
+    }
+    row.insert(row.end(),
+               {resistor.first, resistor.second,
+                std::string_view(resistor.join == model::Join::series ? "series" : "parallel")});
+}
+
 standard::BuildFigures choose_standard_values(const DesignRequest& request,
-                                              const LadderDesign& ladder) {
+                                              const model::IdealDesign& design) {
     const topology::Topology& topology = topology::topology_of(request.build);
     const standard::ChoiceRule rule = choice_rule(request);
-    standard::BuildFigures figures = standard::figures_of(
-        ladder.ideal, *request.series, request.combine, rule,
-        topology.standard_values(ladder.ideal, *request.series, request.combine, rule));
-    figures.exact_search = topology.exact_search(ladder.ideal, *request.series, rule);
+    topology::StandardChoice choice =
+        topology.standard_values(design, *request.series, request.combine, rule);
+    standard::BuildFigures figures = standard::figures_of(design, *request.series, request.combine,
+                                                          rule, std::move(choice.build));
+    figures.exact_search = choice.exact;
     return figures;
 }
 
-void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
-                          const std::vector<standard::OrderLine>& parts, int channels) {
+void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology::BuildKind build) {
     const topology::Topology& topology = topology::topology_of(build);
     put_formatted(sink, "Standard values: %s series, %s build%s\n",
                   {standard::series_name(figures.series), topology.name,
@@ -144,6 +162,50 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
                        ReportArg::whole(figures.pairs),
                        ReportArg::whole(static_cast<std::int64_t>(figures.build.parts.size()))});
     }
+}
+
+void put_out_of_range_note(TextSink& sink, const model::Build& build) {
+    if (any_out_of_range(build)) {
+        // The footnote states the series' range in figures.
+        static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
+        put_formatted(sink,
+                      "\n%s the ideal value lies outside the series' range of 1 to 10M: the value "
+                      "at its nearer end is used",
+                      {OUT_OF_RANGE_MARK});
+    }
+}
+
+void put_worst_errors(TextSink& sink, const BuildFigures& figures, std::string_view place,
+                      int first_number) {
+    const std::string at = " at " + std::string(place) + " %d";
+    sink.put(worst_line("Worst attenuation error = %s dB" + at, figures.worst_attenuation_db,
+                        first_number));
+    if (figures.worst_step_db) {
+        sink.put(worst_line("\nWorst step error        = %s dB" + at, *figures.worst_step_db,
+                            first_number));
+    }
+    sink.put(worst_line("\nWorst input error       = %s %%" + at, figures.worst_input_percent,
+                        first_number));
+}
+
+void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels) {
+    const std::string channel_text =
+        channels == 1 ? std::string("1 channel")
+                      : formatted_text("%d channels", {ReportArg::whole(channels)});
+    put_formatted(sink, "Parts list, %s:", {std::string_view(channel_text)});
+    using Align = TextGrid::Align;
+    TextGrid list({Align::right, Align::right});
+    list.add_row({"Value", "Quantity"});
+    for (const standard::OrderLine& line : parts) {
+        list.add_row({standard::resistor_marking(line.value),
+                      formatted_text("%d", {ReportArg::whole(line.quantity)})});
+    }
+    list.put(sink);
+}
+
+void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
+                          const std::vector<standard::OrderLine>& parts, int channels) {
+    put_standard_heading(sink, figures, build);
     const model::Build& chosen = figures.build;
     const bool string = chosen.tapped_chain;
     // The resistor columns (which may hold a pair) on the left, the figures on the right;
@@ -155,9 +217,9 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
         alignments.push_back(Align::left);
         headings.push_back("d-R1");
     }
-    alignments.insert(alignments.end(), 7, Align::right);
-    headings.insert(headings.end(), {"R1", "R2", "Att.(dB)", "Error(dB)", "Step(dB)", "Error(dB)",
-                                     "Input", "Error(%)", "Output"});
+    alignments.insert(alignments.end(), FIGURE_HEADINGS.size(), Align::right);
+    headings.insert(headings.end(), {"R1", "R2"});
+    headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
     TextGrid grid(std::move(alignments));
     grid.add_row(std::move(headings));
     for (const PositionFigures& position : figures.positions) {
@@ -172,53 +234,22 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
             row.push_back(n == 1 ? "wire" : series);
         }
         row.push_back(marking(own_part(chosen, n, Arm::shunt)));
-        row.push_back(decibels_text(position.attenuation_db));
-        row.push_back(error_text(position.attenuation_error_db, DB_DECIMALS));
-        row.push_back(position.step_db ? decibels_text(*position.step_db) : "");
-        row.push_back(position.step_error_db ? error_text(*position.step_error_db, DB_DECIMALS)
-                                             : "");
-        row.push_back(standard::resistor_marking(position.input_resistance));
-        row.push_back(error_text(position.input_error_percent, PERCENT_DECIMALS));
-        row.push_back(standard::resistor_marking(position.output_resistance));
+        append_figure_texts(row, position);
         grid.add_row(std::move(row));
     }
     grid.put(sink);
-    if (any_out_of_range(chosen)) {
-        // The footnote states the series' range in figures.
-        static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
-        put_formatted(sink,
-                      "\n%s the ideal value lies outside the series' range of 1 to 10M: the value "
-                      "at its nearer end is used",
-                      {OUT_OF_RANGE_MARK});
-    }
+    put_out_of_range_note(sink, chosen);
     sink.put("\n\n");
-    sink.put(
-        worst_line("Worst attenuation error = %s dB at position %d", figures.worst_attenuation_db));
-    if (figures.worst_step_db) {
-        sink.put(
-            worst_line("\nWorst step error        = %s dB at position %d", *figures.worst_step_db));
-    }
-    sink.put(worst_line("\nWorst input error       = %s %% at position %d",
-                        figures.worst_input_percent));
-    const std::string channel_text =
-        channels == 1 ? std::string("1 channel")
-                      : formatted_text("%d channels", {ReportArg::whole(channels)});
-    put_formatted(sink, "\n\nParts list, %s:", {std::string_view(channel_text)});
-    TextGrid list({Align::right, Align::right});
-    list.add_row({"Value", "Quantity"});
-    for (const standard::OrderLine& line : parts) {
-        list.add_row({standard::resistor_marking(line.value),
-                      formatted_text("%d", {ReportArg::whole(line.quantity)})});
-    }
-    list.put(sink);
+    put_worst_errors(sink, figures, "position", 1);
+    sink.put("\n\n");
+    put_parts_list(sink, parts, channels);
     sink.put("\n");
 }
 
 void append_standard_columns(formats::Table& table, const BuildFigures& figures) {
     table.columns.insert(table.columns.end(),
-                         {"r1_chosen_ohm", "r2_chosen_ohm", "d_r1_chosen_ohm",
-                          "attenuation_real_db", "attenuation_error_db", "step_real_db",
-                          "step_error_db", "input_real_ohm", "input_error_pct", "output_real_ohm"});
+                         {"r1_chosen_ohm", "r2_chosen_ohm", "d_r1_chosen_ohm"});
+    table.columns.insert(table.columns.end(), FIGURE_COLUMNS.begin(), FIGURE_COLUMNS.end());
     if (figures.combine) {
         table.columns.insert(
             table.columns.end(),
@@ -236,13 +267,7 @@ void append_standard_columns(formats::Table& table, const BuildFigures& figures)
         row.push_back(position.real_r1);
         row.push_back(value_cell(shunt));
         row.push_back(string ? value_cell(series) : formats::Cell{});
-        row.push_back(position.attenuation_db);
-        row.push_back(position.attenuation_error_db);
-        row.push_back(optional_cell(position.step_db));
-        row.push_back(optional_cell(position.step_error_db));
-        row.push_back(position.input_resistance);
-        row.push_back(position.input_error_percent);
-        row.push_back(position.output_resistance);
+        append_figure_cells(row, position);
         if (figures.combine) {
             append_parts(row, string ? nullptr : series);
             append_parts(row, shunt);
@@ -250,6 +275,13 @@ void append_standard_columns(formats::Table& table, const BuildFigures& figures)
         }
         row.push_back(out_of_range_names(series, string, shunt));
     }
+}
+
+void append_rule_parameters(std::vector<formats::Field>& parameters, const BuildFigures& figures,
+                            int channels) {
+    parameters.push_back({"slack_db", figures.rule.slack_db});
+    parameters.push_back({"window", std::int64_t{figures.rule.window}});
+    parameters.push_back({"channels", std::int64_t{channels}});
 }
 
 formats::Table parts_table(const std::vector<standard::OrderLine>& parts) {

@@ -2,6 +2,9 @@
 // really do, and the parts to order, as the report, CSV and JSON hold them.
 #pragma once
 
+#include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_design/design_request.h"
@@ -15,9 +18,51 @@
 
 namespace attenuator::command_design {
 
-// The standard values of request's series and build chosen for the ladder's ideal design.
+// The standard values of request's series and build chosen for its ideal design (the
+// ladder's, or the relay build's codes).
 standard::BuildFigures choose_standard_values(const DesignRequest& request,
-                                              const LadderDesign& ladder);
+                                              const model::IdealDesign& design);
+
+// The decimals of the input error in the tables.
+inline constexpr int PERCENT_DECIMALS = 2;
+
+// A chosen part as it is marked, with the out-of-range mark where its ideal lay outside the
+// series' range; "none" for no part.
+std::string marking(const model::Part* part);
+
+// An error with its sign at decimals; one that rounds to nothing shows as +0.
+std::string error_text(double error, int decimals);
+
+// What the chosen values really do at one position (or code), for the tables: the headings
+// of the report and its texts, the names of the columns and their cells, in this order.
+inline constexpr std::array<std::string_view, 7> FIGURE_HEADINGS = {
+    "Att.(dB)", "Error(dB)", "Step(dB)", "Error(dB)", "Input", "Error(%)", "Output"};
+inline constexpr std::array<std::string_view, 7> FIGURE_COLUMNS = {
+    "attenuation_real_db", "attenuation_error_db", "step_real_db",   "step_error_db",
+    "input_real_ohm",      "input_error_pct",      "output_real_ohm"};
+void append_figure_texts(std::vector<std::string>& row, const standard::PositionFigures& position);
+void append_figure_cells(std::vector<formats::Cell>& row,
+                         const standard::PositionFigures& position);
+
+// The parts of a resistor for the combine columns: first, second and joined (series or
+// parallel); the value alone for a single part, three empty cells for no part.
+void append_parts(std::vector<formats::Cell>& row, const model::Part* part);
+
+// The heading of the standard values: the series and the build, the rule and its window,
+// whether the search was bounded, and how many parts are pairs.
+void put_standard_heading(TextSink& sink, const standard::BuildFigures& figures,
+                          topology::BuildKind build);
+
+// The footnote for the out-of-range mark, where some part of build carries it.
+void put_out_of_range_note(TextSink& sink, const model::Build& build);
+
+// The worst attenuation, step and input errors, each at the `place` ("position", "code")
+// where it is, numbered from first_number.
+void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures, std::string_view place,
+                      int first_number);
+
+// The parts list for channels: every value with its quantity.
+void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels);
 
 // The report's section: a title naming the series and the build, a table of the chosen
 // resistors and their real figures, the worst errors, then the parts list.
@@ -31,6 +76,11 @@ void put_standard_section(TextSink& sink, const standard::BuildFigures& figures,
 // parts of each: r1_first_ohm, r1_second_ohm, r1_joined, the same for r2 and d_r1; then
 // out_of_range, the names of the values whose ideal lay outside the series' range.
 void append_standard_columns(formats::Table& table, const standard::BuildFigures& figures);
+
+// The parameters of the rule the values were chosen by, and of the channels counted:
+// slack_db, window, channels.
+void append_rule_parameters(std::vector<formats::Field>& parameters,
+                            const standard::BuildFigures& figures, int channels);
 
 // The parts list as a table of value_ohm and quantity.
 formats::Table parts_table(const std::vector<standard::OrderLine>& parts);

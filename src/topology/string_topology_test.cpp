@@ -193,17 +193,19 @@ TEST(Builds, PartsCarryTheRolesThePositionsUse) {
             };
             std::vector<Made> builds = {
                 {"ideal", topology.ideal(design)},
-                {"E24",
-                 topology.standard_values(design, Series::e24, false,
-                                          {standard::DEFAULT_SLACK_DB, topology.default_window})},
+                {"E24", topology
+                            .standard_values(design, Series::e24, false,
+                                             {standard::DEFAULT_SLACK_DB, topology.default_window})
+                            .build},
             };
             // Pairs take the same places; one design shows it, the string search with pairs
             // being the slow one.
             if (&d == &DESIGNS[2]) {
-                builds.push_back(
-                    {"E24 combined", topology.standard_values(
-                                         design, Series::e24, true,
-                                         {standard::DEFAULT_SLACK_DB, topology.default_window})});
+                builds.push_back({"E24 combined", topology
+                                                      .standard_values(design, Series::e24, true,
+                                                                       {standard::DEFAULT_SLACK_DB,
+                                                                        topology.default_window})
+                                                      .build});
             }
             for (const Made& made : builds) {
                 SCOPED_TRACE(std::string(topology.name) + " " + named(d, Series::e24) + " " +
@@ -269,8 +271,10 @@ TEST(Builds, OutOfRangeIdealsAreFlagged) {
         for (bool combine : {false, true}) {
             SCOPED_TRACE(std::string(topology.name) + (combine ? " combined" : ""));
             const Build build =
-                topology.standard_values(design, Series::e24, combine,
-                                         {standard::DEFAULT_SLACK_DB, topology.default_window});
+                topology
+                    .standard_values(design, Series::e24, combine,
+                                     {standard::DEFAULT_SLACK_DB, topology.default_window})
+                    .build;
             for (const IdealPosition& ideal : design.positions) {
                 const int n = ideal.number;
                 if (const std::optional<std::size_t> link =

@@ -9,6 +9,7 @@
 #include "model/ideal_design.h"
 #include "standard/series.h"
 #include "topology/ladder_topology.h"
+#include "topology/relay_search.h"
 #include "topology/relay_topology.h"
 #include "topology/string_topology.h"
 
@@ -16,19 +17,31 @@ namespace attenuator::topology {
 
 enum class BuildKind { ladder, string, relay };
 
+// A build of standard values, and whether its search reached the exact optimum of the rule
+// in its window (false where the design lies beyond what an exact search takes and a
+// bounded one gave its best).
+struct StandardChoice {
+    model::Build build;
+    bool exact = true;
+};
+
+// What the rule minimises over a whole build, for the report (see Topology::rule_text).
+inline constexpr std::string_view WORST_OVER_BUILD_RULE =
+    "the smallest worst input error within %s dB of the smallest worst\nattenuation error";
+
+// A window of series values around each ideal value (see Topology::window_text).
+inline constexpr std::string_view EACH_SIDE_WINDOW =
+    "%d series value%s on each side of each ideal value";
+
 struct Topology {
     BuildKind kind;
     std::string_view name;  // as --build takes it
     // The build of the design's ideal values. The relay build's design is its own
     // (relay_design), whose positions are its codes.
     model::Build (*ideal)(const model::IdealDesign& design);
-    // Its choice of standard values; none for a build that has none yet (relay), which the
-    // command line refuses standard values for.
-    model::Build (*standard_values)(const model::IdealDesign& design, standard::Series series,
-                                    bool combine, const standard::ChoiceRule& rule);
-    // Whether standard_values reaches the exact optimum of the rule for the design.
-    bool (*exact_search)(const model::IdealDesign& design, standard::Series series,
-                         const standard::ChoiceRule& rule);
+    // Its choice of standard values.
+    StandardChoice (*standard_values)(const model::IdealDesign& design, standard::Series series,
+                                      bool combine, const standard::ChoiceRule& rule);
     // The rule's window when none is given, in the build's own terms.
     int default_window;
     // What the rule minimises, for the report: the slack's text in dB as %s, and a line
@@ -40,17 +53,29 @@ struct Topology {
 
 // Every build, the default first.
 inline constexpr Topology TOPOLOGIES[] = {
-    {BuildKind::ladder, "ladder", ideal_ladder, standard_ladder,
-     [](const model::IdealDesign&, standard::Series, const standard::ChoiceRule&) {
-         return true;  // each position on its own, every pair of its window tried
+    {BuildKind::ladder, "ladder", ideal_ladder,
+     [](const model::IdealDesign& design, standard::Series series, bool combine,
+        const standard::ChoiceRule& rule) {
+         // Each position on its own, every pair of its window tried: always exact.
+         return StandardChoice{standard_ladder(design, series, combine, rule), true};
      },
      LADDER_WINDOW,
      "each position's smallest input error within %s dB of its smallest\nattenuation error",
-     "%d series value%s on each side of each ideal value"},
-    {BuildKind::string, "string", ideal_string, standard_string, string_search_exact, STRING_WINDOW,
-     "the smallest worst input error within %s dB of the smallest worst\nattenuation error",
-     "each R1 within %d series step%s of its ideal"},
-    {BuildKind::relay, "relay", ideal_relay, nullptr, nullptr, 1, "", ""},
+     EACH_SIDE_WINDOW},
+    {BuildKind::string, "string", ideal_string,
+     [](const model::IdealDesign& design, standard::Series series, bool combine,
+        const standard::ChoiceRule& rule) {
+         return StandardChoice{standard_string(design, series, combine, rule),
+                               string_search_exact(design, series, rule)};
+     },
+     STRING_WINDOW, WORST_OVER_BUILD_RULE, "each R1 within %d series step%s of its ideal"},
+    {BuildKind::relay, "relay", ideal_relay,
+     [](const model::IdealDesign& design, standard::Series series, bool combine,
+        const standard::ChoiceRule& rule) {
+         const RelayChoice choice = choose_relay_values(design, series, combine, rule);
+         return StandardChoice{relay_choice_build(design, choice), choice.exact};
+     },
+     RELAY_WINDOW, WORST_OVER_BUILD_RULE, EACH_SIDE_WINDOW},
 };
 
 constexpr const Topology& topology_of(BuildKind kind) {
