@@ -98,13 +98,15 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::slack, "slack", 0, "D", OptionGroup::standard, false,
      "the choice's trade in dB (0.05, the default; 0 to 20): of the\n"
      "choices within D of the smallest attenuation error (in the\n"
-     "string build the worst position's), the one whose input\n"
-     "resistance is nearest the source load; 0 for attenuation first",
+     "string build the worst position's, in the relay build the\n"
+     "worst code's), the one whose input resistance is nearest the\n"
+     "source load; 0 for attenuation first",
      nullptr},
     {OptionId::window, "window", 0, "N", OptionGroup::standard, false,
      "the candidates, 1 to 10: N series values on each side of each\n"
-     "ideal value in the ladder build (2, the default), each R1\n"
-     "within N series steps of its ideal in the string build (1)",
+     "ideal value in the ladder and relay builds (2, the default),\n"
+     "each R1 within N series steps of its ideal in the string\n"
+     "build (1)",
      nullptr},
     {OptionId::channels, "channels", 0, "N", OptionGroup::standard, false,
      "the parts list for N channels (1, the default; 2 for stereo)", nullptr},

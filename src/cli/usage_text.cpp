@@ -98,9 +98,11 @@ void append_row(std::string& text, const OptionEntry& entry, std::size_t column)
 std::string synopsis() {
     std::string program = "Usage: attenuator [";
     std::string design(PROGRAM_INDENT);
-    // The relay build's own form: --stages in place of --steps, no further group.
+    // The relay build's own form: --stages in place of --steps, its format with the standard
+    // values, which go without --build there.
     std::string relay(PROGRAM_INDENT);
     std::vector<std::string> groups[2];
+    std::vector<std::string> relay_options;
     for (const OptionEntry& entry : option_table()) {
         const std::string label = name_with_value(entry);
         switch (entry.group) {
@@ -118,31 +120,40 @@ std::string synopsis() {
                     break;
                 }
                 design.append(entry.design_value ? label : "[" + label + "]").append(" ");
-                relay
-                    .append(entry.id == OptionId::steps
-                                ? "--build relay " + name_with_value(option_entry(OptionId::stages))
-                                : (entry.design_value ? label : "[" + label + "]"))
-                    .append(" ");
+                if (entry.design_value) {
+                    relay
+                        .append(entry.id == OptionId::steps
+                                    ? "--build relay " +
+                                          name_with_value(option_entry(OptionId::stages))
+                                    : label)
+                        .append(" ");
+                } else {
+                    relay_options.push_back("[" + label + "]");
+                }
                 break;
             case OptionGroup::standard:
             case OptionGroup::tolerance: {
                 std::vector<std::string>& items =
                     groups[entry.group == OptionGroup::standard ? 0 : 1];
                 items.push_back(items.empty() ? "[" + label : "[" + label + "]");
+                if (entry.group == OptionGroup::standard && entry.id != OptionId::build) {
+                    relay_options.push_back(items.back());
+                }
                 break;
             }
         }
     }
     design.pop_back();
     std::string text = program + "]\n" + design + "\n";
-    // A group too long for its line goes on below its opening bracket.
+    // A group too long for its line goes on below its opening bracket; items that open no
+    // group of their own (first) go on at the group's indent.
     constexpr std::size_t WIDTH = 79;
     const std::string indent(PROGRAM_INDENT.size(), ' ');
-    for (const std::vector<std::string>& items : groups) {
+    const auto wrap = [&](const std::vector<std::string>& items, std::size_t first) {
         std::string line = indent;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const bool last = i + 1 == items.size();
-            if (i > 0 && line.size() + 1 + items[i].size() + (last ? 1 : 0) > WIDTH) {
+            if (i > first && line.size() + 1 + items[i].size() + (last ? 1 : 0) > WIDTH) {
                 text.append(line).append("\n");
                 line = indent + " ";
             } else if (i > 0) {
@@ -151,9 +162,14 @@ std::string synopsis() {
             line.append(items[i]);
         }
         text.append(line).append("]\n");
+    };
+    for (const std::vector<std::string>& items : groups) {
+        wrap(items, 0);
     }
     relay.pop_back();
-    return text + relay + "\n";
+    text.append(relay).append("\n");
+    wrap(relay_options, 1);
+    return text;
 }
 
 std::string make_usage_text() {

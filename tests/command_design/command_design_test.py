@@ -432,6 +432,8 @@ class CommandDesignTest(unittest.TestCase):
 
 RELAY_COLUMNS = ["code", "relays", "attenuation_db", "input_ohm", "output_ohm",
                  "transient_any_order_db", "dip_safe_order_db"]
+RELAY_REAL_COLUMNS = ["attenuation_real_db", "attenuation_error_db", "step_real_db",
+                      "step_error_db", "input_real_ohm", "input_error_pct", "output_real_ohm"]
 
 # (source, load, smallest stage, stages) as given, and the same in ohms.
 RELAY_DESIGNS = [
@@ -523,6 +525,121 @@ class RelayDesignTest(unittest.TestCase):
                     self.assertEqual(db, "%.3f" % float(row[2]))
                     self.assertEqual(into, "%.2f" % float(row[3]))
                     self.assertEqual(out, "%.2f" % float(row[4]))
+
+    def test_standard_values_read_back_and_agree(self):
+        """Every code's real figures, evaluated here from the chosen values the JSON gives,
+        are the CSV's; the worst errors, the switching from the chosen values and the parts
+        list (resistors and relays, per channel) follow from them; the report shows the same."""
+        designs = [
+            (("10k", "100k", "1", "6"), ["--series", "E24", "--channels", "2"]),
+            (("600", "600", "2dB", "3"), ["--series", "E96", "--combine"]),
+            (("47k", "1M", "3", "4"), ["--series", "E12", "--combine", "--slack", "0"]),
+        ]
+        for given, options in designs:
+            with self.subTest(design=given, options=options):
+                document = json.loads(run(relay_arguments(given, "json") + options).out)
+                parameters = document["parameters"]
+                source, load = parameters["source_ohm"], parameters["load_ohm"]
+                step, stages = parameters["db_per_step"], parameters["stages"]
+                channels = parameters["channels"]
+
+                def whole(row, name):
+                    value = row[name + "_chosen_ohm"] if name + "_chosen_ohm" in row else None
+                    if row.get(name + "_joined") == "series":
+                        return row[name + "_first_ohm"] + row[name + "_second_ohm"]
+                    if row.get(name + "_joined") == "parallel":
+                        a, b = row[name + "_first_ohm"], row[name + "_second_ohm"]
+                        return a * b / (a + b)
+                    return value
+
+                chosen = {row["stage"]: (whole(row, "series"), whole(row, "shunt"))
+                          for row in document["stages"]}
+                termination = document["termination_chosen_ohm"]
+                if termination is not None and "termination_joined" in document:
+                    joined = {"termination_" + key: document["termination_" + key]
+                              for key in ("first_ohm", "second_ohm", "joined")}
+                    joined["termination_chosen_ohm"] = termination
+                    termination = whole(joined, "termination")
+                self.assertEqual(termination is None, load == source)
+
+                real = []
+                for code in range(2 ** stages):
+                    chain = [chosen[k] for k in range(1, stages + 1) if code >> (k - 1) & 1]
+                    if termination is not None:
+                        chain.append((0.0, termination))
+                    behind, gain = load, 1.0
+                    for series, shunt in reversed(chain):
+                        loaded = shunt * behind / (shunt + behind)
+                        gain *= loaded / (series + loaded)
+                        behind = series + loaded
+                    looking = 0.0
+                    for series, shunt in chain:
+                        looking = (looking + series) * shunt / (looking + series + shunt)
+                    output = looking * load / (looking + load)
+                    real.append((-20 * math.log10(gain), behind, output))
+
+                csv_run = run(relay_arguments(given, "csv") + options)
+                self.assertEqual(csv_run.status, 0, csv_run.err)
+                rows = list(csv.DictReader(io.StringIO(csv_run.out.decode("ascii"), newline="")))
+                self.assertEqual(list(rows[0].keys()), RELAY_COLUMNS + RELAY_REAL_COLUMNS)
+                for code, (row, (db, into, out)) in enumerate(zip(rows, real, strict=True)):
+                    self.assertAlmostEqual(float(row["attenuation_real_db"]), db, delta=1e-9)
+                    self.assertAlmostEqual(float(row["attenuation_error_db"]), db - code * step,
+                                           delta=1e-9)
+                    self.assertAlmostEqual(float(row["input_real_ohm"]) / into, 1.0, delta=1e-12)
+                    self.assertAlmostEqual(float(row["input_error_pct"]),
+                                           (into - source) / source * 100, delta=1e-9)
+                    self.assertAlmostEqual(float(row["output_real_ohm"]), out, delta=1e-9 * source)
+                    if code > 0:
+                        self.assertAlmostEqual(float(row["step_real_db"]),
+                                               db - real[code - 1][0], delta=1e-9)
+                    else:
+                        self.assertEqual((row["step_real_db"], row["step_error_db"]), ("", ""))
+                for row, code in zip(rows, document["codes"], strict=True):
+                    for name in RELAY_REAL_COLUMNS:
+                        self.assertEqual(code[name], None if row[name] == "" else float(row[name]))
+
+                summary = document["summary"]
+                errors = [float(row["attenuation_error_db"]) for row in rows]
+                self.assertEqual(summary["attenuation_error_worst_db"], max(errors, key=abs))
+                losses = [float(row["attenuation_real_db"]) for row in rows]
+                transients = [min(losses[c - 1], losses[c]) - losses[(c - 1) & c]
+                              for c in range(1, len(losses))]
+                dips = [losses[(c - 1) | c] - max(losses[c - 1], losses[c])
+                        for c in range(1, len(losses))]
+                self.assertAlmostEqual(summary["transient_any_order_real_worst_db"],
+                                       max(transients), delta=1e-9)
+                self.assertAlmostEqual(summary["dip_safe_order_real_worst_db"], max(dips),
+                                       delta=1e-9)
+                self.assertIn(summary["search"], ("exact", "bounded"))
+
+                parts_run = run(relay_arguments(given, "csv") + options + ["--parts"])
+                parts = list(csv.DictReader(io.StringIO(parts_run.out.decode("ascii"),
+                                                        newline="")))
+                self.assertEqual(list(parts[0].keys()), ["value_ohm", "quantity", "part"])
+                resistors = sum(2 if row.get(name + "_joined") else 1
+                                for row in document["stages"] for name in ("series", "shunt"))
+                if termination is not None:
+                    resistors += 2 if document.get("termination_joined") else 1
+                self.assertEqual(sum(int(row["quantity"]) for row in parts
+                                     if row["part"] == "resistor"), resistors * channels)
+                self.assertEqual(parts[-1], {"value_ohm": "", "quantity": str(stages * channels),
+                                             "part": "double-pole relay"})
+                self.assertEqual(len(document["parts"]), len(parts))
+
+                report = run(relay_arguments(given, "report") + options)
+                self.assertEqual(report.status, 0, report.err)
+                text = report.out.decode("utf-8")
+                self.assertLessEqual(max(len(line) for line in text.split("\n")), 80)
+                chosen_part = text[text.index("Standard values:"):]
+                table = re.findall(r"^ *(\d+) +([\d.]+) +([-+][\d.]+) ", chosen_part,
+                                   re.MULTILINE)
+                self.assertEqual(len(table), 2 ** stages)
+                for (code, db, error), row in zip(table, rows, strict=True):
+                    self.assertEqual(code, row["code"])
+                    self.assertEqual(db, "%.3f" % float(row["attenuation_real_db"]))
+                self.assertIn("Relays: %d double-pole, one per stage and channel"
+                              % (stages * channels), chosen_part)
 
     def test_what_does_not_go_with_a_relay_build_is_refused(self):
         relay = relay_arguments(("10k", "100k", "1", "6"), "csv")
