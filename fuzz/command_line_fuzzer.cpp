@@ -127,6 +127,15 @@ void check_outcome(const std::vector<std::string>& arguments,
                 fail(arguments, "a code of the relay build is not finite");
             }
         }
+        if (const auto& chosen = outcome.relay->chosen) {
+            for (const attenuator::standard::PositionFigures& code : chosen->positions) {
+                if (!finite_positive(code.input_resistance) ||
+                    !std::isfinite(code.attenuation_error_db) ||
+                    !(std::isfinite(code.output_resistance) && code.output_resistance >= 0.0)) {
+                    fail(arguments, "a code of the relay build's standard values is not finite");
+                }
+            }
+        }
     }
     for (const auto& position : outcome.ladder.ideal.positions) {
         const bool first = position.number == 1;
@@ -149,8 +158,9 @@ void check_outcome(const std::vector<std::string>& arguments,
         {attenuator::command_design::OutputFormat::csv, false, DATA_LINE_MAX, "CSV"},
         {attenuator::command_design::OutputFormat::csv, true, DATA_LINE_MAX, "parts list"},
         {attenuator::command_design::OutputFormat::json, false, DATA_LINE_MAX, "JSON"}};
+    const bool chosen = outcome.chosen || (outcome.relay && outcome.relay->chosen);
     for (const Form& form : forms) {
-        if (form.parts && !outcome.chosen) {
+        if (form.parts && !chosen) {
             continue;
         }
         attenuator::command_design::DesignRequest written = request;
