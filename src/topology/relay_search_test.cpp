@@ -189,8 +189,11 @@ TEST(RelaySearch, IsNeverWorseThanRoundingEachValueOnItsOwn) {
         double stage_db;
         int stages;
     };
-    const Case cases[] = {{10e3, 100e3, 1.0, 6}, {10e3, 10e3, 2.0, 5},  {600.0, 10e3, 1.5, 4},
-                          {100e3, 1e6, 0.5, 7},  {2.2e3, 47e3, 3.0, 6}};
+    const Case cases[] = {{10e3, 100e3, 1.0, 6},
+                          {10e3, 10e3, 2.0, 5},
+                          {600.0, 10e3, 1.5, 4},
+                          {100e3, 1e6, 0.5, 7},
+                          {2.2e3, 47e3, 3.0, 6}};
     for (const Case& c : cases) {
         const IdealDesign design = relay_design(c.source, c.load, c.stage_db, c.stages);
         for (const Series series : standard::ALL_SERIES) {
