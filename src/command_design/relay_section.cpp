@@ -114,13 +114,13 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
 // Which of a stage's chosen values had an ideal outside the series' range: "series",
 // "shunt", both, or none (an empty cell).
 formats::Cell stage_out_of_range(const model::Part* series, const model::Part* shunt) {
-    const bool low = series != nullptr && standard::ideal_out_of_range(*series);
-    const bool high = shunt != nullptr && standard::ideal_out_of_range(*shunt);
-    if (low && high) {
+    const bool series_out = series != nullptr && standard::ideal_out_of_range(*series);
+    const bool shunt_out = shunt != nullptr && standard::ideal_out_of_range(*shunt);
+    if (series_out && shunt_out) {
         return std::string_view("series shunt");
     }
-    if (low || high) {
-        return std::string_view(low ? "series" : "shunt");
+    if (series_out || shunt_out) {
+        return std::string_view(series_out ? "series" : "shunt");
     }
     return {};
 }
