@@ -27,21 +27,11 @@ std::string whole_text(std::int64_t value) {
     return formatted_text("%d", {ReportArg::whole(value)});
 }
 
-// The termination's role in a build of `stages` stages.
-model::Role termination_role(int stages) {
-    return {stages + 1, Arm::shunt};
-}
-
-double part_value(const model::Build& build, model::Role role) {
-    return build.parts[*model::part_at(build, role)].resistor.value;
-}
+using topology::termination_role;
 
 std::optional<double> termination_of(const RelayOutcome& relay) {
-    const auto index = model::part_at(relay.build, termination_role(relay.stages));
-    if (!index) {
-        return std::nullopt;
-    }
-    return relay.build.parts[*index].resistor.value;
+    const model::Part* termination = model::find_part(relay.build, termination_role(relay.stages));
+    return termination != nullptr ? std::optional(termination->resistor.value) : std::nullopt;
 }
 
 std::uint32_t code_count(const RelayOutcome& relay) {
@@ -50,11 +40,6 @@ std::uint32_t code_count(const RelayOutcome& relay) {
 
 int relay_count(const RelayOutcome& relay) {
     return relay.stages * relay.channels;
-}
-
-const model::Part* part_of(const model::Build& build, model::Role role) {
-    const std::optional<std::size_t> index = model::part_at(build, role);
-    return index ? &build.parts[*index] : nullptr;
 }
 
 void put_switching_worst(TextSink& sink, const topology::Switching& switching) {
@@ -77,14 +62,16 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     TextGrid stages({Align::right, Align::right, Align::left, Align::left});
     stages.add_row({"Stage", "Att.(dB)", "Series", "Shunt"});
     for (int k = 1; k <= relay.stages; ++k) {
-        stages.add_row(
-            {whole_text(k), decibels_text(topology::stage_attenuation_db(relay.design.step_db, k)),
-             marking(part_of(build, {k, Arm::series})), marking(part_of(build, {k, Arm::shunt}))});
+        stages.add_row({whole_text(k),
+                        decibels_text(topology::stage_attenuation_db(relay.design.step_db, k)),
+                        marking(model::find_part(build, {k, Arm::series})),
+                        marking(model::find_part(build, {k, Arm::shunt}))});
     }
     stages.put(sink);
     sink.put("\n\n");
-    put_formatted(sink, "Termination: %s\n",
-                  {std::string_view(marking(part_of(build, termination_role(relay.stages))))});
+    put_formatted(
+        sink, "Termination: %s\n",
+        {std::string_view(marking(model::find_part(build, termination_role(relay.stages))))});
 
     // The relays of each code are in the table above.
     std::vector<Align> alignments{Align::right};
@@ -99,8 +86,6 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
         codes.add_row(std::move(row));
     }
     codes.put(sink);
-    put_out_of_range_note(sink, build);
-    sink.put("\n\n");
     put_worst_errors(sink, chosen, "code", 0);
     sink.put("\n");
     put_switching_worst(sink, *relay.chosen_switching);
@@ -181,8 +166,8 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     for (int k = 1; k <= relay.stages; ++k) {
         stages.add_row({whole_text(k),
                         decibels_text(topology::stage_attenuation_db(design.step_db, k)),
-                        ohms_text(part_value(relay.build, {k, Arm::series})),
-                        ohms_text(part_value(relay.build, {k, Arm::shunt}))});
+                        ohms_text(model::find_part(relay.build, {k, Arm::series})->resistor.value),
+                        ohms_text(model::find_part(relay.build, {k, Arm::shunt})->resistor.value)});
     }
     stages.put(sink);
     sink.put("\n\n");
@@ -314,8 +299,8 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
                                relay.build.parts[section.series.front()].resistor.value,
                                relay.build.parts[*section.shunt].resistor.value});
         if (chosen != nullptr) {
-            const model::Part* series = part_of(chosen->build, {k, Arm::series});
-            const model::Part* shunt = part_of(chosen->build, {k, Arm::shunt});
+            const model::Part* series = model::find_part(chosen->build, {k, Arm::series});
+            const model::Part* shunt = model::find_part(chosen->build, {k, Arm::shunt});
             std::vector<formats::Cell>& row = stages.rows.back();
             row.insert(row.end(), {series->resistor.value, shunt->resistor.value});
             if (chosen->combine) {
@@ -344,10 +329,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     document.push_back({"stages", std::move(stages)});
     document.push_back({"termination_ohm", optional_cell(termination_of(relay))});
     if (chosen != nullptr) {
-        const model::Part* termination = part_of(chosen->build, termination_role(relay.stages));
-        document.push_back({"termination_chosen_ohm",
-                            termination != nullptr ? formats::Cell{termination->resistor.value}
-                                                   : formats::Cell{}});
+        const model::Part* termination =
+            model::find_part(chosen->build, termination_role(relay.stages));
+        document.push_back({"termination_chosen_ohm", value_cell(termination)});
         if (chosen->combine) {
             std::vector<formats::Cell> parts;
             append_parts(parts, termination);

@@ -21,12 +21,6 @@ using standard::PositionFigures;
 // A flagged value's ideal lay outside the series' range.
 constexpr std::string_view OUT_OF_RANGE_MARK = "!";
 
-// The part of position n (1 ... N) in arm, if it has one of its own.
-const model::Part* own_part(const model::Build& build, int n, Arm arm) {
-    const std::optional<std::size_t> index = model::part_at(build, {n, arm});
-    return index ? &build.parts[*index] : nullptr;
-}
-
 bool any_out_of_range(const model::Build& build) {
     for (const model::Part& part : build.parts) {
         if (standard::ideal_out_of_range(part)) {
@@ -50,11 +44,6 @@ std::string worst_line(std::string_view format, const standard::WorstError& wors
     const std::string error = error_text(worst.error, WORST_DECIMALS);
     return formatted_text(format, {std::string_view(error),
                                    static_cast<std::int16_t>(worst.position - 1 + first_number)});
-}
-
-// The value of a part, or an empty cell.
-formats::Cell value_cell(const model::Part* part) {
-    return part != nullptr ? formats::Cell{part->resistor.value} : formats::Cell{};
 }
 
 bool flagged(const model::Part* part) {
@@ -107,6 +96,10 @@ void append_figure_cells(std::vector<formats::Cell>& row, const PositionFigures&
     row.push_back(position.input_resistance);
     row.push_back(position.input_error_percent);
     row.push_back(position.output_resistance);
+}
+
+formats::Cell value_cell(const model::Part* part) {
+    return part != nullptr ? formats::Cell{part->resistor.value} : formats::Cell{};
 }
 
 void append_parts(std::vector<formats::Cell>& row, const model::Part* part) {
@@ -164,6 +157,8 @@ void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology:
     }
 }
 
+namespace {
+
 void put_out_of_range_note(TextSink& sink, const model::Build& build) {
     if (any_out_of_range(build)) {
         // The footnote states the series' range in figures.
@@ -175,8 +170,12 @@ void put_out_of_range_note(TextSink& sink, const model::Build& build) {
     }
 }
 
+}  // namespace
+
 void put_worst_errors(TextSink& sink, const BuildFigures& figures, std::string_view place,
                       int first_number) {
+    put_out_of_range_note(sink, figures.build);
+    sink.put("\n\n");
     const std::string at = " at " + std::string(place) + " %d";
     sink.put(worst_line("Worst attenuation error = %s dB" + at, figures.worst_attenuation_db,
                         first_number));
@@ -226,20 +225,18 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
         const int n = position.position;
         std::vector<std::string> row;
         row.push_back(formatted_text("%d", {static_cast<std::int16_t>(n)}));
-        const std::string series = marking(own_part(chosen, n, Arm::series));
+        const std::string series = marking(model::find_part(chosen, {n, Arm::series}));
         if (string) {
             row.push_back(n == 1 ? std::string() : series);
             row.push_back(n == 1 ? "wire" : standard::resistor_marking(position.real_r1));
         } else {
             row.push_back(n == 1 ? "wire" : series);
         }
-        row.push_back(marking(own_part(chosen, n, Arm::shunt)));
+        row.push_back(marking(model::find_part(chosen, {n, Arm::shunt})));
         append_figure_texts(row, position);
         grid.add_row(std::move(row));
     }
     grid.put(sink);
-    put_out_of_range_note(sink, chosen);
-    sink.put("\n\n");
     put_worst_errors(sink, figures, "position", 1);
     sink.put("\n\n");
     put_parts_list(sink, parts, channels);
@@ -261,8 +258,8 @@ void append_standard_columns(formats::Table& table, const BuildFigures& figures)
     const bool string = chosen.tapped_chain;
     for (std::size_t i = 0; i < figures.positions.size(); ++i) {
         const PositionFigures& position = figures.positions[i];
-        const model::Part* series = own_part(chosen, position.position, Arm::series);
-        const model::Part* shunt = own_part(chosen, position.position, Arm::shunt);
+        const model::Part* series = model::find_part(chosen, {position.position, Arm::series});
+        const model::Part* shunt = model::find_part(chosen, {position.position, Arm::shunt});
         std::vector<formats::Cell>& row = table.rows[i];
         row.push_back(position.real_r1);
         row.push_back(value_cell(shunt));

@@ -44,6 +44,9 @@ void append_figure_texts(std::vector<std::string>& row, const standard::Position
 void append_figure_cells(std::vector<formats::Cell>& row,
                          const standard::PositionFigures& position);
 
+// The value of a part, or an empty cell for no part.
+formats::Cell value_cell(const model::Part* part);
+
 // The parts of a resistor for the combine columns: first, second and joined (series or
 // parallel); the value alone for a single part, three empty cells for no part.
 void append_parts(std::vector<formats::Cell>& row, const model::Part* part);
@@ -53,11 +56,9 @@ void append_parts(std::vector<formats::Cell>& row, const model::Part* part);
 void put_standard_heading(TextSink& sink, const standard::BuildFigures& figures,
                           topology::BuildKind build);
 
-// The footnote for the out-of-range mark, where some part of build carries it.
-void put_out_of_range_note(TextSink& sink, const model::Build& build);
-
-// The worst attenuation, step and input errors, each at the `place` ("position", "code")
-// where it is, numbered from first_number.
+// Below the table of the chosen values: the footnote for the out-of-range mark where some
+// part carries it, then the worst attenuation, step and input errors, each at the `place`
+// ("position", "code") where it is, numbered from first_number.
 void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures, std::string_view place,
                       int first_number);
 

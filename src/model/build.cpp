@@ -39,6 +39,11 @@ std::optional<std::size_t> part_at(const Build& build, Role role) {
     return std::nullopt;
 }
 
+const Part* find_part(const Build& build, Role role) {
+    const std::optional<std::size_t> index = part_at(build, role);
+    return index ? &build.parts[*index] : nullptr;
+}
+
 double series_resistance(const Build& build, const Section& section) {
     double sum = 0.0;
     for (const std::size_t index : section.series) {

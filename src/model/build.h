@@ -61,6 +61,9 @@ std::size_t add_part(Build& build, const Part& part);
 // The part of build with role, if it has one.
 std::optional<std::size_t> part_at(const Build& build, Role role);
 
+// The same part itself, or null.
+const Part* find_part(const Build& build, Role role);
+
 // R1 of section: the values of its series parts summed in their order, 0 for a wire.
 double series_resistance(const Build& build, const Section& section);
 

@@ -172,23 +172,13 @@ class RelaySearch {
 
     // The choice with the smallest worst error, starting from the best of seeds.
     Found least_error(std::span<const RelayChoice> seeds) {
-        goal_ = Goal::error;
-        limit_ = NONE_FOUND;
-        work_ = 0;
-        best_ = best_seed(seeds);
-        search();
-        return best_;
+        return pass(Goal::error, NONE_FOUND, seeds);
     }
 
     // The rule's choice among those whose worst error is within limit, starting from the
     // best of the seeds that meet it.
     Found settled(double limit, std::span<const RelayChoice> seeds) {
-        goal_ = Goal::input;
-        limit_ = limit;
-        work_ = 0;
-        best_ = best_seed(seeds);
-        search();
-        return best_;
+        return pass(Goal::input, limit, seeds);
     }
 
   private:
@@ -238,7 +228,13 @@ class RelaySearch {
         return candidate.deviation > best_.worst.input_ohm;
     }
 
-    Found best_seed(std::span<const RelayChoice> seeds) {
+    // One pass towards goal, starting from the best of seeds, over every termination, those
+    // whose code 0 (the termination alone) comes nearest to the source first: a good choice
+    // found early bounds the rest.
+    Found pass(Goal goal, double limit, std::span<const RelayChoice> seeds) {
+        goal_ = goal;
+        limit_ = limit;
+        work_ = 0;
         best_ = {{}, {NONE_FOUND, NONE_FOUND}};
         for (const RelayChoice& seed : seeds) {
             const RelayWorst worst = relay_worst(design_, seed);
@@ -246,22 +242,21 @@ class RelaySearch {
                 best_ = {seed, worst};
             }
         }
-        return best_;
-    }
-
-    // Every termination, those whose code 0 (the termination alone) comes nearest to the
-    // source first: a good choice found early bounds the rest.
-    void search() {
-        std::vector<std::pair<double, std::size_t>> order;
+        struct Behind {
+            CodeState state;
+            std::size_t termination;
+        };
+        std::vector<Behind> order;
         for (std::size_t t = 0; t < terminations_.size(); ++t) {
-            const CodeState base = terminated(terminations_[t], design_.load);
-            order.emplace_back(std::fabs(base.input - design_.source), t);
+            order.push_back({terminated(terminations_[t], design_.load), t});
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : order) {
-            termination_ = entry.second;
-            slots_.start(terminated(terminations_[termination_], design_.load));
+        std::stable_sort(order.begin(), order.end(), [this](const Behind& a, const Behind& b) {
+            return std::fabs(a.state.input - design_.source) <
+                   std::fabs(b.state.input - design_.source);
+        });
+        for (const Behind& behind : order) {
+            termination_ = behind.termination;
+            slots_.start(behind.state);
             const RelayWorst base{slots_.error_db(0), slots_.deviation(0)};
             if (exhausted() || !beats(base)) {
                 continue;
@@ -269,6 +264,7 @@ class RelaySearch {
             prepare();
             descend(0, base);
         }
+        return best_;
     }
 
     // The domains of depth 0: every pair of values of each stage whose code alone keeps
@@ -401,15 +397,8 @@ RelayWorst relay_worst(const model::IdealDesign& design, const RelayChoice& choi
 }
 
 RelayChoice rounded_relay(const model::IdealDesign& design, standard::Series series, bool combine) {
-    RelayChoice choice;
-    for (const StageValues& ideal : ideal_stages(design)) {
-        choice.stages.push_back({standard::nearest_resistor(series, ideal.series, combine),
-                                 standard::nearest_resistor(series, ideal.shunt, combine)});
-    }
-    if (const std::optional<double> ideal = ideal_termination(design.source, design.load)) {
-        choice.termination = standard::nearest_resistor(series, *ideal, combine);
-    }
-    return choice;
+    return {relay_values(
+        design, [&](double ideal) { return standard::nearest_resistor(series, ideal, combine); })};
 }
 
 RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Series series,
@@ -451,8 +440,7 @@ RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Seri
 }
 
 model::Build relay_choice_build(const model::IdealDesign& design, const RelayChoice& choice) {
-    return relay_build(design, choice.stages, choice.termination,
-                       natural_order(relay_stage_count(design)));
+    return relay_build(design, choice, natural_order(relay_stage_count(design)));
 }
 
 }  // namespace attenuator::topology

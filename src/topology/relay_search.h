@@ -24,10 +24,8 @@ inline constexpr int RELAY_WINDOW = 2;
 // 6-stage design in E24 with pairs takes about a million in all; this is about half a second.
 inline constexpr std::int64_t RELAY_SEARCH_WORK = 20'000'000;
 
-struct RelayChoice {
-    std::vector<RelayParts> stages;              // stage k at index k - 1
-    std::optional<model::Resistor> termination;  // none where the design needs none
-    bool exact = true;                           // the search ran to its end
+struct RelayChoice : RelayValues {
+    bool exact = true;  // the search ran to its end
 };
 
 // The worst figures over the codes of a choice: the largest |attenuation error| in dB and

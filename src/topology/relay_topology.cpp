@@ -64,9 +64,9 @@ StageOrder natural_order(int stages) {
     return order;
 }
 
-model::Build relay_build(const model::IdealDesign& design, const std::vector<RelayParts>& stages,
-                         const std::optional<model::Resistor>& termination,
+model::Build relay_build(const model::IdealDesign& design, const RelayValues& values,
                          const StageOrder& order) {
+    const std::vector<RelayParts>& stages = values.stages;
     const int count = static_cast<int>(stages.size());
     const std::vector<StageValues> ideals = ideal_stages(design);
     model::Build build;
@@ -77,10 +77,10 @@ model::Build relay_build(const model::IdealDesign& design, const std::vector<Rel
         model::add_part(build, {stages[index].shunt, {k, Arm::shunt}, ideals[index].shunt});
     }
     std::optional<model::Section> terminated;
-    if (termination) {
+    if (values.termination) {
         const double ideal = ideal_termination(design.source, design.load).value_or(0.0);
         terminated = model::Section{
-            {}, model::add_part(build, {*termination, {count + 1, Arm::shunt}, ideal})};
+            {}, model::add_part(build, {*values.termination, termination_role(count), ideal})};
     }
     const std::uint32_t codes = std::uint32_t{1} << count;
     for (std::uint32_t code = 0; code < codes; ++code) {
@@ -102,15 +102,8 @@ model::Build relay_build(const model::IdealDesign& design, const std::vector<Rel
 }
 
 model::Build ideal_relay(const model::IdealDesign& design) {
-    std::vector<RelayParts> stages;
-    for (const StageValues& ideal : ideal_stages(design)) {
-        stages.push_back({model::single(ideal.series), model::single(ideal.shunt)});
-    }
-    std::optional<model::Resistor> termination;
-    if (const std::optional<double> ideal = ideal_termination(design.source, design.load)) {
-        termination = model::single(*ideal);
-    }
-    return relay_build(design, stages, termination, natural_order(relay_stage_count(design)));
+    return relay_build(design, relay_values(design, model::single),
+                       natural_order(relay_stage_count(design)));
 }
 
 model::IdealDesign relay_design(double source, double load, double stage_db, int stages) {

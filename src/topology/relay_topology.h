@@ -51,23 +51,48 @@ model::IdealDesign relay_design(double source, double load, double stage_db, int
 // The stage count N of a relay design, from its 2^N positions.
 int relay_stage_count(const model::IdealDesign& design);
 
+// The termination's role in a build of `stages` stages: the shunt of place N + 1.
+constexpr model::Role termination_role(int stages) {
+    return {stages + 1, model::Arm::shunt};
+}
+
 // Where each stage sits in the chain, from the input: stage numbers 1 ... N in some order.
 using StageOrder = std::vector<int>;
 
 // The stages 1 ... N from the input in turn.
 StageOrder natural_order(int stages);
 
-// A relay build of stages (stage k at index k - 1) in `order` and a termination (none for a
-// load equal to the source), each with the value its design asks for: stage k's parts have
-// the roles {k, series} and {k, shunt}, the termination {N + 1, shunt}; position c + 1 is
-// code c, the stages of its set bits in chain order and then the termination (a bare wire
-// with the wiper load where there is none).
+// The resistors of a relay build: each stage's, and the termination (none for a load equal
+// to the source).
 struct RelayParts {
     model::Resistor series;
     model::Resistor shunt;
 };
-model::Build relay_build(const model::IdealDesign& design, const std::vector<RelayParts>& stages,
-                         const std::optional<model::Resistor>& termination,
+struct RelayValues {
+    std::vector<RelayParts> stages;              // stage k at index k - 1
+    std::optional<model::Resistor> termination;  // none where the design needs none
+};
+
+// Every resistor of design made by make (double ohms -> model::Resistor) from the value the
+// design asks for at its place: stage by stage its series and then its shunt, then the
+// termination.
+template <typename Make>
+RelayValues relay_values(const model::IdealDesign& design, Make make) {
+    RelayValues values;
+    for (const StageValues& ideal : ideal_stages(design)) {
+        values.stages.push_back({make(ideal.series), make(ideal.shunt)});  // in this order
+    }
+    if (const std::optional<double> ideal = ideal_termination(design.source, design.load)) {
+        values.termination = make(*ideal);
+    }
+    return values;
+}
+
+// A relay build of values with its stages in `order`, each part with the value its design
+// asks for: stage k's parts have the roles {k, series} and {k, shunt}, the termination
+// termination_role(N); position c + 1 is code c, the stages of its set bits in chain order
+// and then the termination (a bare wire with the wiper load where there is none).
+model::Build relay_build(const model::IdealDesign& design, const RelayValues& values,
                          const StageOrder& order);
 
 // The ideal values in the natural order.

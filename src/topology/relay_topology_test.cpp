@@ -142,14 +142,10 @@ Build spoiled_relay(const IdealDesign& design, std::mt19937_64& random) {
                 return model::single(ohms * factor(random));
         }
     };
-    std::vector<RelayParts> stages;
-    for (const StageValues& ideal : ideal_stages(design)) {
-        stages.push_back({spoiled(ideal.series), spoiled(ideal.shunt)});
-    }
+    const RelayValues values = relay_values(design, spoiled);
     StageOrder order = natural_order(relay_stage_count(design));
     std::shuffle(order.begin(), order.end(), random);
-    return relay_build(design, stages, spoiled(*ideal_termination(design.source, design.load)),
-                       order);
+    return relay_build(design, values, order);
 }
 
 // Real values: the model's figures of every code agree with the circuit's, and the chain
