@@ -3,7 +3,8 @@
 // and every design it accepts can be built: the ladder gives finite resistors, every shunt
 // positive, and the whole design the program writes for it (the report with its
 // standard-value and tolerance sections, the CSV of the positions or of the parts, and the
-// JSON) computes without a refusal and holds only finite numbers on lines of sane length.
+// JSON) computes without a refusal and holds only finite numbers on lines of sane length;
+// every tolerance figure lies within its worst case.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -105,6 +106,36 @@ void check_text(const std::vector<std::string>& arguments, const std::string& te
     }
 }
 
+// Every position's (or code's) worst case holds its nominal figures and the 99 % figures of
+// the random builds, and the channel mismatch is no more than two opposite corners give.
+void check_tolerance(const std::vector<std::string>& arguments,
+                     const attenuator::command_design::ToleranceAnalysis& analysis) {
+    if (analysis.worst.size() != analysis.spread.positions.size()) {
+        fail(arguments, "the tolerance analysis lacks positions");
+    }
+    // A relative margin for the last bits of the corners' and the trials' own arithmetic.
+    constexpr double MARGIN = 1e-12;
+    const auto inside = [](const attenuator::tolerance::Interval& outer,
+                           const attenuator::tolerance::Interval& inner, double scale) {
+        return std::isfinite(outer.low) && std::isfinite(outer.high) &&
+               outer.low - MARGIN * scale <= inner.low && inner.low <= inner.high &&
+               inner.high <= outer.high + MARGIN * scale;
+    };
+    for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
+        const attenuator::tolerance::WorstCase& worst = analysis.worst[i];
+        const attenuator::tolerance::PositionSpread& spread = analysis.spread.positions[i];
+        const double db_scale = 1.0 + worst.attenuation_db.high;
+        const double nominal_db = worst.nominal_attenuation_db;
+        if (!inside(worst.attenuation_db, {nominal_db, nominal_db}, db_scale) ||
+            !inside(worst.attenuation_db, spread.attenuation_db, db_scale) ||
+            !inside(worst.input_ohms, spread.input_ohms, worst.input_ohms.high) ||
+            !(spread.mismatch_db >= 0.0 &&
+              spread.mismatch_db <= worst.mismatch_db() + MARGIN * db_scale)) {
+            fail(arguments, "a tolerance figure outside its worst case");
+        }
+    }
+}
+
 // The whole design as the program computes it for the request, in each form it can write.
 void check_outcome(const std::vector<std::string>& arguments,
                    const attenuator::command_design::DesignRequest& request) {
@@ -136,6 +167,12 @@ void check_outcome(const std::vector<std::string>& arguments,
                 }
             }
         }
+        if (const auto& tolerance = outcome.relay->tolerance) {
+            check_tolerance(arguments, *tolerance);
+        }
+    }
+    if (outcome.tolerance) {
+        check_tolerance(arguments, *outcome.tolerance);
     }
     for (const auto& position : outcome.ladder.ideal.positions) {
         const bool first = position.number == 1;

@@ -376,10 +376,6 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         design.build = word_value(OptionId::build, *text, topology::parse_build, "build", refusals)
                            .value_or(design.build);
     }
-    if (const auto& text = given[OptionId::tolerance]; text && relay) {
-        refuse(refusals, OptionId::tolerance, *text,
-               "the tolerance analysis of the relay build is not yet made");
-    }
     design.combine = given[OptionId::combine].has_value();
     if (design.combine && lacks_series) {
         goes_with(OptionId::combine, with_series);

@@ -518,6 +518,15 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
     EXPECT_EQ(chosen.design.series, standard::Series::e96);
     EXPECT_TRUE(chosen.design.combine);
     EXPECT_EQ(chosen.design.window, 3);
+    // A tolerance with the ideal values or with standard ones.
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--tolerance", "0.1", "--trials", "500", "--seed", "9"},
+          std::vector<std::string>{"--series", "E24", "--tolerance", "1"}}) {
+        const CommandLine analysed = read(with(relay, more));
+        ASSERT_EQ(analysed.request, Request::design) << lines(analysed.refusals);
+        EXPECT_EQ(analysed.design.build, Build::relay);
+        EXPECT_TRUE(analysed.design.tolerance_pct.has_value());
+    }
     const struct {
         std::vector<std::string> arguments;
         const char* expected;
@@ -532,8 +541,6 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
         {{"--source", "10k", "--load", "9k99", "--db", "1", "--build", "relay", "--stages", "3"},
          "--load 9k99 is below the 10k source: a relay build's wiper load must be at least the "
          "source load, which its termination in parallel with the load makes up"},
-        {with(relay, {"--tolerance", "1"}),
-         "--tolerance '1': the tolerance analysis of the relay build is not yet made"},
         {{"--stages", "3"},
          "--stages '3': goes with a design from the command line (--source, --load, --db and "
          "--steps)"},

@@ -99,7 +99,7 @@ std::string synopsis() {
     std::string program = "Usage: attenuator [";
     std::string design(PROGRAM_INDENT);
     // The relay build's own form: --stages in place of --steps, its format with the standard
-    // values, which go without --build there.
+    // values, which go without --build there, then the tolerance as in the other form.
     std::string relay(PROGRAM_INDENT);
     std::vector<std::string> groups[2];
     std::vector<std::string> relay_options;
@@ -169,6 +169,7 @@ std::string synopsis() {
     relay.pop_back();
     text.append(relay).append("\n");
     wrap(relay_options, 1);
+    wrap(groups[1], 0);
     return text;
 }
 

@@ -41,7 +41,10 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
         outcome.parts = standard::bill_of_materials(outcome.chosen->build, request.channels);
     }
     if (request.tolerance_pct) {
-        outcome.tolerance = analyse_tolerance(request, outcome.ladder, outcome.chosen);
+        outcome.tolerance = analyse_tolerance(
+            request, outcome.chosen
+                         ? outcome.chosen->build
+                         : topology::topology_of(request.build).ideal(outcome.ladder.ideal));
     }
     return outcome;
 }
@@ -64,7 +67,7 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
                     sink.put("\n");
                 }
                 put_tolerance_section(sink, *outcome.tolerance, request.build,
-                                      outcome.chosen.has_value());
+                                      outcome.chosen.has_value(), POSITIONS);
             }
             break;
         case OutputFormat::csv:

@@ -76,17 +76,17 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     // The relays of each code are in the table above.
     std::vector<Align> alignments{Align::right};
     alignments.insert(alignments.end(), FIGURE_HEADINGS.size(), Align::right);
-    std::vector<std::string> headings{"Code"};
+    std::vector<std::string> headings{std::string(CODES.heading)};
     headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
     TextGrid codes(std::move(alignments));
     codes.add_row(std::move(headings));
     for (std::uint32_t code = 0; code < code_count(relay); ++code) {
-        std::vector<std::string> row{whole_text(code)};
+        std::vector<std::string> row{CODES.number_text(code)};
         append_figure_texts(row, chosen.positions[code]);
         codes.add_row(std::move(row));
     }
     codes.put(sink);
-    put_worst_errors(sink, chosen, "code", 0);
+    put_worst_errors(sink, chosen, CODES);
     sink.put("\n");
     put_switching_worst(sink, *relay.chosen_switching);
     sink.put("\n");
@@ -144,6 +144,10 @@ RelayOutcome compute_relay(const DesignRequest& request) {
         }
         relay.chosen_switching = topology::relay_switching(real_losses);
     }
+    if (request.tolerance_pct) {
+        relay.tolerance =
+            analyse_tolerance(request, relay.chosen ? relay.chosen->build : relay.build);
+    }
     return relay;
 }
 
@@ -184,12 +188,12 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     put_formatted(sink, "\nRelays: stage %d first, 1 = the stage switched in",
                   {ReportArg::whole(relay.stages)});
     TextGrid table(std::vector<Align>(7, Align::right));
-    table.add_row(
-        {"Code", "Relays", "Att.(dB)", "Input(ohm)", "Output(ohm)", "Transient(dB)", "Dip(dB)"});
+    table.add_row({std::string(CODES.heading), "Relays", "Att.(dB)", "Input(ohm)", "Output(ohm)",
+                   "Transient(dB)", "Dip(dB)"});
     for (std::uint32_t code = 0; code < codes; ++code) {
         const model::Response& response = relay.codes[code];
         const std::optional<topology::CodeStep>& step_to = relay.switching.steps[code];
-        table.add_row({whole_text(code), relay.relays[code],
+        table.add_row({CODES.number_text(code), relay.relays[code],
                        decibels_text(design.positions[code].attenuation_db),
                        ohms_text(response.input), ohms_text(response.output),
                        step_to ? decibels_text(step_to->transient_any_order_db) : "",
@@ -222,6 +226,11 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
         sink.put("\n");
         put_chosen_values(sink, relay);
     }
+    if (relay.tolerance) {
+        sink.put("\n");
+        put_tolerance_section(sink, *relay.tolerance, topology::BuildKind::relay,
+                              relay.chosen.has_value(), CODES);
+    }
 }
 
 formats::Table relay_codes_table(const RelayOutcome& relay) {
@@ -248,6 +257,9 @@ formats::Table relay_codes_table(const RelayOutcome& relay) {
     if (relay.chosen) {
         table.columns.insert(table.columns.end(), FIGURE_COLUMNS.begin(), FIGURE_COLUMNS.end());
     }
+    if (relay.tolerance) {
+        append_tolerance_columns(table, *relay.tolerance);
+    }
     return table;
 }
 
@@ -270,6 +282,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     if (chosen != nullptr) {
         parameters.push_back({"series", standard::series_name(chosen->series)});
         append_rule_parameters(parameters, *chosen, relay.channels);
+    }
+    if (relay.tolerance) {
+        append_tolerance_parameters(parameters, *relay.tolerance);
     }
 
     formats::Table stages;
@@ -322,6 +337,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
         summary.push_back(
             {"transient_any_order_real_worst_db", relay.chosen_switching->worst_transient.db});
         summary.push_back({"dip_safe_order_real_worst_db", relay.chosen_switching->worst_dip.db});
+    }
+    if (relay.tolerance) {
+        append_tolerance_summary(summary, *relay.tolerance);
     }
 
     std::vector<formats::NamedSection> document;

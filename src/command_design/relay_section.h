@@ -8,6 +8,7 @@
 
 #include "command_design/design_request.h"
 #include "command_design/position_table.h"
+#include "command_design/tolerance_section.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
 #include "model/build.h"
@@ -34,22 +35,26 @@ struct RelayOutcome {
     std::optional<topology::Switching> chosen_switching;
     std::vector<standard::OrderLine> parts;
     int channels = 1;
+    // With a tolerance: what it does to each code of the chosen build, or of the ideal one.
+    std::optional<ToleranceAnalysis> tolerance;
 };
 
 // The relay build of request (its build relay, its stages counted), with its standard values
-// where request has a series.
+// where request has a series and its tolerance analysis where it has a tolerance.
 RelayOutcome compute_relay(const DesignRequest& request);
 
 // The report: the design, the stages, the termination, the codes, the worst switching and
 // the wiring of each stage's relay; then the standard values, their stages, termination and
-// codes, their worst errors and switching, and the parts list with the relays.
+// codes, their worst errors and switching, and the parts list with the relays; then the
+// tolerance section.
 void put_relay_report(TextSink& sink, const RelayOutcome& relay);
 
 // One row per code: code, relays, attenuation_db, input_ohm, output_ohm,
 // transient_any_order_db and dip_safe_order_db (empty for code 0), all of the ideal values;
 // with standard values then attenuation_real_db, attenuation_error_db, step_real_db,
-// step_error_db (empty for code 0), input_real_ohm, input_error_pct and output_real_ohm.
-// These names are an interface: later columns only follow them.
+// step_error_db (empty for code 0), input_real_ohm, input_error_pct and output_real_ohm;
+// with a tolerance then the tolerance columns of the other builds. These names are an interface:
+// later columns only follow them.
 formats::Table relay_codes_table(const RelayOutcome& relay);
 
 // The parts to order: value_ohm, quantity and part ("resistor"), then the relays' row (no

@@ -2,13 +2,31 @@
 // be absent as a cell, and an attenuation as the report shows it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "formats/table.h"
 #include "report/text_grid.h"
 
 namespace attenuator::command_design {
+
+// How the report names and numbers the rows of a table: the rotary builds' positions from 1,
+// the relay build's codes (its relays' binary number) from 0.
+struct Numbering {
+    std::string_view heading;  // the first column's heading
+    std::string_view name;     // in a sentence: "at position 3", "at code 31"
+    int first;                 // the number of the first row
+
+    std::string number_text(std::size_t index) const {
+        return formatted_text("%d", {ReportArg::whole(static_cast<std::int64_t>(index) + first)});
+    }
+};
+
+inline constexpr Numbering POSITIONS{"Pos", "position", 1};
+inline constexpr Numbering CODES{"Code", "code", 0};
 
 // The decimals of every attenuation the report's sections show.
 inline constexpr int DB_DECIMALS = 3;

@@ -38,12 +38,12 @@ double shown_error(double error, int decimals) {
     return std::fabs(error) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : error;
 }
 
-// format takes the worst error's text (%s) and its position or code (%d).
+// format takes the worst error's text (%s) and its position or code (%s).
 std::string worst_line(std::string_view format, const standard::WorstError& worst,
-                       int first_number) {
+                       const Numbering& numbering) {
     const std::string error = error_text(worst.error, WORST_DECIMALS);
-    return formatted_text(format, {std::string_view(error),
-                                   static_cast<std::int16_t>(worst.position - 1 + first_number)});
+    const std::string where = numbering.number_text(static_cast<std::size_t>(worst.position - 1));
+    return formatted_text(format, {std::string_view(error), std::string_view(where)});
 }
 
 bool flagged(const model::Part* part) {
@@ -172,19 +172,18 @@ void put_out_of_range_note(TextSink& sink, const model::Build& build) {
 
 }  // namespace
 
-void put_worst_errors(TextSink& sink, const BuildFigures& figures, std::string_view place,
-                      int first_number) {
+void put_worst_errors(TextSink& sink, const BuildFigures& figures, const Numbering& numbering) {
     put_out_of_range_note(sink, figures.build);
     sink.put("\n\n");
-    const std::string at = " at " + std::string(place) + " %d";
+    const std::string at = " at " + std::string(numbering.name) + " %s";
     sink.put(worst_line("Worst attenuation error = %s dB" + at, figures.worst_attenuation_db,
-                        first_number));
+                        numbering));
     if (figures.worst_step_db) {
         sink.put(worst_line("\nWorst step error        = %s dB" + at, *figures.worst_step_db,
-                            first_number));
+                            numbering));
     }
     sink.put(worst_line("\nWorst input error       = %s %%" + at, figures.worst_input_percent,
-                        first_number));
+                        numbering));
 }
 
 void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels) {
@@ -211,7 +210,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     // the string build has its string resistor d-R1 before the R1 it sums to.
     using Align = TextGrid::Align;
     std::vector<Align> alignments{Align::right, Align::left, Align::left};
-    std::vector<std::string> headings{"Pos"};
+    std::vector<std::string> headings{std::string(POSITIONS.heading)};
     if (string) {
         alignments.push_back(Align::left);
         headings.push_back("d-R1");
@@ -237,7 +236,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
         grid.add_row(std::move(row));
     }
     grid.put(sink);
-    put_worst_errors(sink, figures, "position", 1);
+    put_worst_errors(sink, figures, POSITIONS);
     sink.put("\n\n");
     put_parts_list(sink, parts, channels);
     sink.put("\n");

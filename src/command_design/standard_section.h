@@ -9,6 +9,7 @@
 
 #include "command_design/design_request.h"
 #include "command_design/position_table.h"
+#include "command_design/section_values.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
 #include "report/report_formatter.h"
@@ -57,10 +58,10 @@ void put_standard_heading(TextSink& sink, const standard::BuildFigures& figures,
                           topology::BuildKind build);
 
 // Below the table of the chosen values: the footnote for the out-of-range mark where some
-// part carries it, then the worst attenuation, step and input errors, each at the `place`
-// ("position", "code") where it is, numbered from first_number.
-void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures, std::string_view place,
-                      int first_number);
+// part carries it, then the worst attenuation, step and input errors, each at the position
+// or code where it is.
+void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures,
+                      const Numbering& numbering);
 
 // The parts list for channels: every value with its quantity.
 void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels);

@@ -9,13 +9,7 @@
 
 namespace attenuator::command_design {
 
-ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const LadderDesign& ladder,
-                                    const std::optional<standard::BuildFigures>& chosen) {
-    std::optional<model::Build> ideal;
-    if (!chosen) {
-        ideal = topology::topology_of(request.build).ideal(ladder.ideal);
-    }
-    const model::Build& build = chosen ? chosen->build : *ideal;
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::Build& build) {
     ToleranceAnalysis analysis;
     analysis.tolerance_pct = *request.tolerance_pct;
     analysis.trials = static_cast<std::uint64_t>(request.trials);
@@ -29,7 +23,8 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const LadderDe
 }
 
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           topology::BuildKind build, bool standard_values) {
+                           topology::BuildKind build, bool standard_values,
+                           const Numbering& numbering) {
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
     put_formatted(sink, "Tolerance: every resistor within \u00b1%s %% of its %s value, %s build",
                   {std::string_view(percent), standard_values ? "standard" : "ideal",
@@ -41,30 +36,29 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
     using Align = TextGrid::Align;
     TextGrid grid(std::vector<Align>(10, Align::right));
     grid.add_row({"", "Att.(dB)", "", "", "", "Mismatch(dB)", "Input", "", "", ""});
-    grid.add_row({"Pos", "worst low", "worst high", "99% low", "99% high", "99th pct.", "worst low",
-                  "worst high", "99% low", "99% high"});
+    grid.add_row({std::string(numbering.heading), "worst low", "worst high", "99% low", "99% high",
+                  "99th pct.", "worst low", "worst high", "99% low", "99% high"});
     for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
-        grid.add_row(
-            {formatted_text("%d", {ReportArg::whole(static_cast<std::int64_t>(i + 1))}),
-             decibels_text(worst.attenuation_db.low), decibels_text(worst.attenuation_db.high),
-             decibels_text(spread.attenuation_db.low), decibels_text(spread.attenuation_db.high),
-             decibels_text(spread.mismatch_db), standard::resistor_marking(worst.input_ohms.low),
-             standard::resistor_marking(worst.input_ohms.high),
-             standard::resistor_marking(spread.input_ohms.low),
-             standard::resistor_marking(spread.input_ohms.high)});
+        grid.add_row({numbering.number_text(i), decibels_text(worst.attenuation_db.low),
+                      decibels_text(worst.attenuation_db.high),
+                      decibels_text(spread.attenuation_db.low),
+                      decibels_text(spread.attenuation_db.high), decibels_text(spread.mismatch_db),
+                      standard::resistor_marking(worst.input_ohms.low),
+                      standard::resistor_marking(worst.input_ohms.high),
+                      standard::resistor_marking(spread.input_ohms.low),
+                      standard::resistor_marking(spread.input_ohms.high)});
     }
     grid.put(sink);
     const std::string mismatch = decibels_text(analysis.spread.worst_mismatch_db);
-    put_formatted(
-        sink, "\n\nWorst channel mismatch (99th percentile) = %s dB at position %d",
-        {std::string_view(mismatch),
-         ReportArg::whole(static_cast<std::int64_t>(analysis.spread.worst_mismatch_position + 1))});
+    const std::string mismatch_at = numbering.number_text(analysis.spread.worst_mismatch_position);
+    put_formatted(sink, "\n\nWorst channel mismatch (99th percentile) = %s dB at %s %s",
+                  {std::string_view(mismatch), numbering.name, std::string_view(mismatch_at)});
     const std::string widest = decibels_text(analysis.spread.widest_interval_db);
-    put_formatted(sink, "\nWidest 99%% attenuation interval         = %s dB at position %d\n",
-                  {std::string_view(widest), ReportArg::whole(static_cast<std::int64_t>(
-                                                 analysis.spread.widest_interval_position + 1))});
+    const std::string widest_at = numbering.number_text(analysis.spread.widest_interval_position);
+    put_formatted(sink, "\nWidest 99%% attenuation interval         = %s dB at %s %s\n",
+                  {std::string_view(widest), numbering.name, std::string_view(widest_at)});
 }
 
 void append_tolerance_columns(formats::Table& table, const ToleranceAnalysis& analysis) {

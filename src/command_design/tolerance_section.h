@@ -3,15 +3,14 @@
 // JSON hold it.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "command_design/design_request.h"
-#include "command_design/position_table.h"
+#include "command_design/section_values.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
+#include "model/build.h"
 #include "report/report_formatter.h"
-#include "standard/build_figures.h"
 #include "tolerance/monte_carlo.h"
 #include "tolerance/worst_case.h"
 #include "topology/topologies.h"
@@ -26,15 +25,16 @@ struct ToleranceAnalysis {
     tolerance::Spread spread;                 // the Monte Carlo, per position and worst
 };
 
-// Analyses request's build with every resistor within +-tolerance_pct: the chosen standard
-// values where there are any, else the ideal values, in the build request asks for.
-ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const LadderDesign& ladder,
-                                    const std::optional<standard::BuildFigures>& chosen);
+// Analyses `build` (the chosen standard values where there are any, else the ideal values)
+// with every resistor within request's tolerance, over its trials from its seed.
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::Build& build);
 
-// The report's section: the tolerance and the runs, per position the worst-case and the 99 %
-// attenuation range, the channel mismatch and the input resistance ranges, then the worst.
+// The report's section: the tolerance and the runs, per position (or code) the worst-case and
+// the 99 % attenuation range, the channel mismatch and the input resistance ranges, then the
+// worst.
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           topology::BuildKind build, bool standard_values);
+                           topology::BuildKind build, bool standard_values,
+                           const Numbering& numbering);
 
 // Appends the columns attenuation_worst_low_db, attenuation_worst_high_db,
 // attenuation_p99_low_db, attenuation_p99_high_db, mismatch_p99_db, input_worst_low_ohm,

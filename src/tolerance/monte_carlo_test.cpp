@@ -302,6 +302,14 @@ TEST(MonteCarlo, RelayCodesSpreadWithinTheirCorners) {
                       0.3 * corners[code].attenuation_db.width());
         }
     }
+    // Each part is drawn once per build, and every code that switches its stage in uses that
+    // draw: a code with the build's parts and no other code spreads bit for bit the same.
+    for (const std::size_t code : {std::size_t{5}, std::size_t{15}}) {
+        SCOPED_TRACE("code " + std::to_string(code) + " alone");
+        Build alone = build;
+        alone.positions = {build.positions[code]};
+        expect_same(monte_carlo(alone, 1.0, seeded(20000)).positions[0], spread.positions[code]);
+    }
 }
 
 // Another seed draws other builds, but the 99 % bounds of 40000 channel builds move by far

@@ -434,6 +434,10 @@ RELAY_COLUMNS = ["code", "relays", "attenuation_db", "input_ohm", "output_ohm",
                  "transient_any_order_db", "dip_safe_order_db"]
 RELAY_REAL_COLUMNS = ["attenuation_real_db", "attenuation_error_db", "step_real_db",
                       "step_error_db", "input_real_ohm", "input_error_pct", "output_real_ohm"]
+TOLERANCE_COLUMNS = ["attenuation_worst_low_db", "attenuation_worst_high_db",
+                     "attenuation_p99_low_db", "attenuation_p99_high_db", "mismatch_p99_db",
+                     "input_worst_low_ohm", "input_worst_high_ohm", "input_p99_low_ohm",
+                     "input_p99_high_ohm"]
 
 # (source, load, smallest stage, stages) as given, and the same in ohms.
 RELAY_DESIGNS = [
@@ -447,6 +451,51 @@ def relay_arguments(given, output_format):
     source, load, db, stages = given
     return ["--source", source, "--load", load, "--db", db, "--build", "relay",
             "--stages", stages, "--format", output_format]
+
+
+def relay_values(document, which):
+    """The stages' (series, shunt) by stage and the termination (None without one) of a relay
+    build's JSON: its ideal values, or its chosen ones with each pair joined."""
+    def whole(row, name):
+        if which == "ideal":
+            return row[name + "_ohm"]
+        if row.get(name + "_joined") == "series":
+            return row[name + "_first_ohm"] + row[name + "_second_ohm"]
+        if row.get(name + "_joined") == "parallel":
+            a, b = row[name + "_first_ohm"], row[name + "_second_ohm"]
+            return a * b / (a + b)
+        return row[name + "_chosen_ohm"]
+
+    stages = {row["stage"]: (whole(row, "series"), whole(row, "shunt"))
+              for row in document["stages"]}
+    termination = document["termination_ohm" if which == "ideal" else "termination_chosen_ohm"]
+    if which == "chosen" and termination is not None and "termination_joined" in document:
+        joined = {"termination_" + key: document["termination_" + key]
+                  for key in ("first_ohm", "second_ohm", "joined")}
+        joined["termination_chosen_ohm"] = termination
+        termination = whole(joined, "termination")
+    return stages, termination
+
+
+def relay_chain(stages, termination, load, code, series_factor=1.0, shunt_factor=1.0):
+    """A code's attenuation (dB), input and output resistance, evaluated here divider by
+    divider: the stages it switches in, in chain order, then the termination, every series
+    resistor scaled by series_factor and every shunt (the termination's too) by shunt_factor,
+    as every part of a pair at one corner scales the pair."""
+    chain = [(stages[k][0] * series_factor, stages[k][1] * shunt_factor)
+             for k in sorted(stages) if code >> (k - 1) & 1]
+    if termination is not None:
+        chain.append((0.0, termination * shunt_factor))
+    behind, gain = load, 1.0
+    for series, shunt in reversed(chain):
+        loaded = shunt * behind / (shunt + behind)
+        gain *= loaded / (series + loaded)
+        behind = series + loaded
+    looking = 0.0
+    for series, shunt in chain:
+        looking = (looking + series) * shunt / (looking + series + shunt)
+    output = looking * load / (looking + load)
+    return -20 * math.log10(gain), behind, output
 
 
 class RelayDesignTest(unittest.TestCase):
@@ -543,40 +592,11 @@ class RelayDesignTest(unittest.TestCase):
                 step, stages = parameters["db_per_step"], parameters["stages"]
                 channels = parameters["channels"]
 
-                def whole(row, name):
-                    value = row[name + "_chosen_ohm"] if name + "_chosen_ohm" in row else None
-                    if row.get(name + "_joined") == "series":
-                        return row[name + "_first_ohm"] + row[name + "_second_ohm"]
-                    if row.get(name + "_joined") == "parallel":
-                        a, b = row[name + "_first_ohm"], row[name + "_second_ohm"]
-                        return a * b / (a + b)
-                    return value
-
-                chosen = {row["stage"]: (whole(row, "series"), whole(row, "shunt"))
-                          for row in document["stages"]}
-                termination = document["termination_chosen_ohm"]
-                if termination is not None and "termination_joined" in document:
-                    joined = {"termination_" + key: document["termination_" + key]
-                              for key in ("first_ohm", "second_ohm", "joined")}
-                    joined["termination_chosen_ohm"] = termination
-                    termination = whole(joined, "termination")
+                chosen, termination = relay_values(document, "chosen")
                 self.assertEqual(termination is None, load == source)
 
-                real = []
-                for code in range(2 ** stages):
-                    chain = [chosen[k] for k in range(1, stages + 1) if code >> (k - 1) & 1]
-                    if termination is not None:
-                        chain.append((0.0, termination))
-                    behind, gain = load, 1.0
-                    for series, shunt in reversed(chain):
-                        loaded = shunt * behind / (shunt + behind)
-                        gain *= loaded / (series + loaded)
-                        behind = series + loaded
-                    looking = 0.0
-                    for series, shunt in chain:
-                        looking = (looking + series) * shunt / (looking + series + shunt)
-                    output = looking * load / (looking + load)
-                    real.append((-20 * math.log10(gain), behind, output))
+                real = [relay_chain(chosen, termination, load, code)
+                        for code in range(2 ** stages)]
 
                 csv_run = run(relay_arguments(given, "csv") + options)
                 self.assertEqual(csv_run.status, 0, csv_run.err)
@@ -640,6 +660,108 @@ class RelayDesignTest(unittest.TestCase):
                     self.assertEqual(db, "%.3f" % float(row["attenuation_real_db"]))
                 self.assertIn("Relays: %d double-pole, one per stage and channel"
                               % (stages * channels), chosen_part)
+
+    def test_tolerance_per_code(self):
+        """Each code's worst case is its chain evaluated here at the corners of the bands, the
+        random builds lie within it, the JSON and the report hold the CSV's figures, and the
+        tolerance adds its columns and its section behind what the build writes without."""
+        designs = [
+            (("10k", "100k", "1", "6"), [], ["--tolerance", "1", "--trials", "2000"]),
+            (("600", "600", "2dB", "3"), ["--series", "E96", "--combine"],
+             ["--tolerance", "0.5%", "--trials", "3000", "--seed", "7"]),
+            (("47k", "1M", "3", "4"), ["--series", "E12", "--channels", "2"],
+             ["--tolerance", "5", "--trials", "100"]),
+        ]
+        for given, options, tolerance in designs:
+            with self.subTest(design=given, options=options + tolerance):
+                base = relay_arguments(given, "json") + options
+                document = json.loads(run(base + tolerance).out)
+                parameters = document["parameters"]
+                load, stages = parameters["load_ohm"], parameters["stages"]
+                percent = float(tolerance[1].rstrip("%"))
+                self.assertEqual(
+                    (parameters["tolerance_pct"], parameters["trials"], parameters["seed"]),
+                    (percent, int(tolerance[3]), int(tolerance[5]) if "--seed" in tolerance
+                     else 1))
+                values, termination = relay_values(document, "chosen" if options else "ideal")
+                share = percent / 100
+
+                csv_run = run(relay_arguments(given, "csv") + options + tolerance)
+                self.assertEqual(csv_run.status, 0, csv_run.err)
+                rows = list(csv.DictReader(io.StringIO(csv_run.out.decode("ascii"), newline="")))
+                plain = run(relay_arguments(given, "csv") + options).out.decode("ascii")
+                columns = plain.split("\r\n" if "\r\n" in plain else "\n")[0].split(",")
+                self.assertEqual(list(rows[0].keys()), columns + TOLERANCE_COLUMNS)
+                self.assertEqual(len(rows), 2 ** stages)
+                for code, row in enumerate(rows):
+                    where = f"code {code}"
+                    figures = {name: float(row[name]) for name in TOLERANCE_COLUMNS}
+                    most = relay_chain(values, termination, load, code, 1 + share, 1 - share)
+                    least = relay_chain(values, termination, load, code, 1 - share, 1 + share)
+                    low = relay_chain(values, termination, load, code, 1 - share, 1 - share)
+                    high = relay_chain(values, termination, load, code, 1 + share, 1 + share)
+                    self.assertAlmostEqual(figures["attenuation_worst_low_db"], least[0],
+                                           delta=1e-9, msg=where)
+                    self.assertAlmostEqual(figures["attenuation_worst_high_db"], most[0],
+                                           delta=1e-9, msg=where)
+                    self.assertAlmostEqual(figures["input_worst_low_ohm"] / low[1], 1.0,
+                                           delta=1e-12, msg=where)
+                    self.assertAlmostEqual(figures["input_worst_high_ohm"] / high[1], 1.0,
+                                           delta=1e-12, msg=where)
+                    for quantity, unit in (("attenuation", "db"), ("input", "ohm")):
+                        bounds = [figures[f"{quantity}_{which}_{unit}"]
+                                  for which in ("worst_low", "p99_low", "p99_high", "worst_high")]
+                        self.assertEqual(bounds, sorted(bounds), f"{where}: {quantity}")
+                    width = figures["attenuation_worst_high_db"] - figures[
+                        "attenuation_worst_low_db"]
+                    self.assertLessEqual(figures["mismatch_p99_db"], width + 1e-12, where)
+                    if code == 0:
+                        # No stage switched in: the termination and the load, no loss.
+                        self.assertEqual([figures[name] for name in TOLERANCE_COLUMNS[:5]],
+                                         [0.0] * 5)
+                    else:
+                        self.assertGreater(figures["mismatch_p99_db"], 0.0, where)
+                for row, code in zip(rows, document["codes"], strict=True):
+                    for name in TOLERANCE_COLUMNS:
+                        self.assertEqual(code[name], float(row[name]), name)
+
+                summary = document["summary"]
+                mismatches = [float(row["mismatch_p99_db"]) for row in rows]
+                spreads = [float(row["attenuation_p99_high_db"]) -
+                           float(row["attenuation_p99_low_db"]) for row in rows]
+                self.assertEqual(summary["mismatch_p99_worst_db"], max(mismatches))
+                self.assertEqual(summary["attenuation_p99_spread_worst_db"], max(spreads))
+                untouched = json.loads(run(base).out)
+                for key, value in untouched["summary"].items():
+                    self.assertEqual(summary[key], value, key)
+
+                plain_report = run(relay_arguments(given, "report") + options).out.decode("utf-8")
+                report = run(relay_arguments(given, "report") + options + tolerance)
+                self.assertEqual(report.status, 0, report.err)
+                text = report.out.decode("utf-8")
+                self.assertTrue(text.startswith(plain_report + "\n"))
+                section = text[len(plain_report) + 1:].split("\n")
+                values_name = "standard" if options else "ideal"
+                self.assertEqual(section[:3], [
+                    f"Tolerance: every resistor within \u00b1{tolerance[1].rstrip('%')} % of its "
+                    f"{values_name} value, relay build",
+                    f"{tolerance[3]} stereo builds, each resistor drawn uniformly within its "
+                    f"band, seed {parameters['seed']}", ""])
+                self.assertEqual(section[4].split(), ["Code", "worst", "low", "worst", "high",
+                                                      "99%", "low", "99%", "high", "99th",
+                                                      "pct.", "worst", "low", "worst", "high",
+                                                      "99%", "low", "99%", "high"])
+                table = section[5:5 + 2 ** stages]
+                for code, (line, row) in enumerate(zip(table, rows, strict=True)):
+                    cells = line.split()
+                    self.assertEqual(cells[0], str(code))
+                    self.assertEqual(cells[1:6], ["%.3f" % float(row[name])
+                                                  for name in TOLERANCE_COLUMNS[:5]])
+                self.assertEqual(section[5 + 2 ** stages:], [
+                    "", f"Worst channel mismatch (99th percentile) = {max(mismatches):.3f} dB at "
+                    f"code {mismatches.index(max(mismatches))}",
+                    f"Widest 99% attenuation interval         = {max(spreads):.3f} dB at code "
+                    f"{spreads.index(max(spreads))}", ""])
 
     def test_what_does_not_go_with_a_relay_build_is_refused(self):
         relay = relay_arguments(("10k", "100k", "1", "6"), "csv")
