@@ -15,6 +15,7 @@
 #include "tolerance/monte_carlo.h"
 #include "tolerance/random.h"
 #include "topology/ladder_topology.h"
+#include "topology/relay_topology.h"
 #include "topology/string_topology.h"
 
 namespace {
@@ -56,6 +57,19 @@ void monte_carlo_string(benchmark::State& state) {
     per_position(state, POSITIONS);
 }
 BENCHMARK(monte_carlo_string)->Unit(benchmark::kMillisecond);
+
+// The relay build of 6 stages of the same step: 64 codes, each a chain of the stages it
+// switches in and the termination.
+void monte_carlo_relay(benchmark::State& state) {
+    constexpr int STAGES = 6;
+    const Build build = attenuator::topology::ideal_relay(
+        attenuator::topology::relay_design(SOURCE, LOAD, STEP_DB, STAGES));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(monte_carlo(build, PERCENT));
+    }
+    per_position(state, static_cast<double>(build.positions.size()));
+}
+BENCHMARK(monte_carlo_relay)->Unit(benchmark::kMillisecond);
 
 // One position's resistor values for every channel build of every trial, drawn beforehand:
 // R1 and R2 of the left channels, then of the right ones.

@@ -21,6 +21,12 @@ using model::Join;
 // Trials per block: the draws and dividers of a block stay in the first-level cache.
 constexpr std::size_t BLOCK = 512;
 constexpr std::size_t CHANNELS = 2;
+// The samples of a chain position (a relay build's code) take 5 doubles per trial: its
+// attenuation and input for both channels and its mismatch. Consecutive chains are simulated
+// together, their parts drawn once per block for all of them, as many as this memory holds.
+constexpr std::size_t CHAIN_GROUP_BYTES = std::size_t{32} << 20;
+constexpr std::size_t SAMPLE_DOUBLES_PER_TRIAL = 2 * CHANNELS + 1;
+
 // Streams drawn side by side: two measured fastest, one leaves the state updates waiting on
 // each other and four spill the states out of the registers.
 constexpr std::size_t DRAWN_TOGETHER = 2;
@@ -120,11 +126,27 @@ void resistor_values(const DrawnResistor& resistor, const std::vector<double>& r
     add_resistor(resistor, rows, n, out);
 }
 
-// A divider of a chain as the block loop evaluates it.
-struct DrawnDivider {
-    std::vector<DrawnResistor> series;
-    std::optional<DrawnResistor> shunt;
+// A divider of a chain as the block loop evaluates it: the rows of its resistors' values
+// (series, in their order) and of its shunt's conductance.
+struct ChainDivider {
+    std::vector<std::size_t> series;
+    std::optional<std::size_t> shunt;
 };
+
+// n chains, each with one more divider in front: series r1, shunt conductance g (rows of
+// zeros for a wire or no shunt), exactly as model::through_divider takes them one by one.
+// Much of a relay build's analysis, so built for the wider vector units where there are any.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void through_dividers(
+    std::size_t n, const double* __restrict r1, const double* __restrict g, double* __restrict loss,
+    double* __restrict current, double* __restrict input) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const model::ChainState front =
+            model::through_divider({loss[i], current[i], input[i]}, r1[i], g[i]);
+        loss[i] = front.loss_ratio;
+        current[i] = front.current;
+        input[i] = front.input;
+    }
+}
 
 bool is_prefix(const std::vector<std::size_t>& head, const std::vector<std::size_t>& list) {
     return head.size() <= list.size() && std::equal(head.begin(), head.end(), list.begin());
@@ -133,7 +155,9 @@ bool is_prefix(const std::vector<std::size_t>& head, const std::vector<std::size
 // The state of one analysis. Positions are simulated one after the other over all trials.
 // For positions of one divider the R1 sums carry over while a position's R1 list extends
 // the previous one (a string), so each string resistor is drawn once per trial, not once
-// per position that uses it; a chain of dividers (a relay build's code) is evaluated whole.
+// per position that uses it. Chains of dividers (a relay build's codes) are evaluated whole,
+// a group of consecutive ones at a time, so that a part that many of them use is drawn once
+// per block for the group rather than once per code.
 class Simulation {
   public:
     Simulation(const model::Build& build, double tolerance_percent,
@@ -143,33 +167,61 @@ class Simulation {
           load_conductance_(1.0 / build.load),
           seed_(options.seed),
           trials_(static_cast<std::size_t>(options.trials)),
+          group_capacity_(chain_group_capacity(build, trials_)),
           r1_sum_(CHANNELS * trials_, 0.0),
-          ratio_(CHANNELS * trials_),
-          input_(CHANNELS * trials_),
-          mismatch_(trials_),
+          ratio_(group_capacity_ * CHANNELS * trials_),
+          input_(group_capacity_ * CHANNELS * trials_),
+          mismatch_(group_capacity_ * trials_),
           shunt_(BLOCK),
           series_(BLOCK),
-          state_(BLOCK) {}
+          current_(BLOCK),
+          zeros_(BLOCK, 0.0) {}
 
-    PositionSpread position(std::size_t n) {
-        const model::Position& position = build_.positions[n];
-        if (position.sections.size() == 1) {
-            const model::Section& divider = position.sections.front();
-            prepare(divider);
-            for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
-                simulate_block(begin, std::min(BLOCK, trials_ - begin));
-            }
-            summed_ = divider.series;
-        } else {
-            prepare_chain(position);
-            for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
-                simulate_chain_block(begin, std::min(BLOCK, trials_ - begin));
-            }
+    // Simulates position n, or the group of chain positions from n; appends their spreads
+    // to `spreads` and returns how many positions that was.
+    std::size_t simulate(std::size_t n, std::vector<PositionSpread>& spreads) {
+        if (!is_chain(build_.positions[n])) {
+            spreads.push_back(position(n));
+            return 1;
         }
-        return summarise();
+        std::size_t count = 1;
+        while (count < group_capacity_ && n + count < build_.positions.size() &&
+               is_chain(build_.positions[n + count])) {
+            ++count;
+        }
+        prepare_chains(n, count);
+        for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
+            simulate_chain_block(begin, std::min(BLOCK, trials_ - begin));
+        }
+        for (std::size_t member = 0; member < count; ++member) {
+            spreads.push_back(summarise(member));
+        }
+        return count;
     }
 
   private:
+    static bool is_chain(const model::Position& position) { return position.sections.size() != 1; }
+
+    // As many chains as CHAIN_GROUP_BYTES holds the samples of, at least one, and no more
+    // than the build has.
+    static std::size_t chain_group_capacity(const model::Build& build, std::size_t trials) {
+        const auto chains = static_cast<std::size_t>(
+            std::count_if(build.positions.begin(), build.positions.end(), is_chain));
+        const std::size_t fits = CHAIN_GROUP_BYTES / (SAMPLE_DOUBLES_PER_TRIAL * sizeof(double) *
+                                                      std::max<std::size_t>(trials, 1));
+        return std::max<std::size_t>(1, std::min(chains, fits));
+    }
+
+    PositionSpread position(std::size_t n) {
+        const model::Section& divider = build_.positions[n].sections.front();
+        prepare(divider);
+        for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
+            simulate_block(begin, std::min(BLOCK, trials_ - begin));
+        }
+        summed_ = divider.series;
+        return summarise(0);
+    }
+
     // Streams for the resistors this divider adds to the R1 sums and for its R2.
     void prepare(const model::Section& divider) {
         if (!is_prefix(summed_, divider.series)) {
@@ -192,27 +244,51 @@ class Simulation {
         rows_.resize(streams_.size() * BLOCK);
     }
 
-    // Streams for every resistor of the chain, its dividers from the load towards the source.
-    // The R1 sums of single dividers are left as they are for the positions after it.
-    void prepare_chain(const model::Position& position) {
+    // Streams for every resistor of the chains of positions [first, first + count), each
+    // part's once however many of them use it, and a row of its values per block (with one
+    // of its conductance where it is a shunt); each chain's dividers from the load towards
+    // the source. The R1 sums of single dividers are left as they are for the positions after.
+    void prepare_chains(std::size_t first, std::size_t count) {
         streams_.clear();
-        for (auto& dividers : chain_) {
-            dividers.clear();
-        }
+        resistors_.clear();
+        conductances_.clear();
+        chains_.assign(count * CHANNELS, {});
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            for (auto section = position.sections.rbegin(); section != position.sections.rend();
-                 ++section) {
-                DrawnDivider divider;
-                for (const std::size_t index : section->series) {
-                    divider.series.push_back(drawn(index, channel));
+            std::vector<std::optional<std::size_t>> value_row(build_.parts.size());
+            std::vector<std::optional<std::size_t>> conductance_row(build_.parts.size());
+            const auto value_of = [&](std::size_t index) {
+                if (!value_row[index]) {
+                    value_row[index] = resistors_.size();
+                    resistors_.push_back(drawn(index, channel));
                 }
-                if (section->shunt) {
-                    divider.shunt = drawn(*section->shunt, channel);
+                return *value_row[index];
+            };
+            const auto conductance_of = [&](std::size_t index) {
+                if (!conductance_row[index]) {
+                    conductance_row[index] = conductances_.size();
+                    conductances_.push_back(value_of(index));
                 }
-                chain_[channel].push_back(std::move(divider));
+                return *conductance_row[index];
+            };
+            for (std::size_t member = 0; member < count; ++member) {
+                const model::Position& position = build_.positions[first + member];
+                std::vector<ChainDivider>& chain = chains_[member * CHANNELS + channel];
+                for (auto section = position.sections.rbegin(); section != position.sections.rend();
+                     ++section) {
+                    ChainDivider divider;
+                    for (const std::size_t index : section->series) {
+                        divider.series.push_back(value_of(index));
+                    }
+                    if (section->shunt) {
+                        divider.shunt = conductance_of(*section->shunt);
+                    }
+                    chain.push_back(std::move(divider));
+                }
             }
         }
         rows_.resize(streams_.size() * BLOCK);
+        values_.resize(resistors_.size() * BLOCK);
+        conductance_values_.resize(conductances_.size() * BLOCK);
     }
 
     DrawnResistor drawn(std::size_t index, std::size_t channel) {
@@ -251,57 +327,79 @@ class Simulation {
                 }
             }
         }
-        record_mismatch(begin, n);
+        record_mismatch(0, begin, n);
     }
 
     void simulate_chain_block(std::size_t begin, std::size_t n) {
         draw_block(streams_, t_, n, rows_);
-        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+        for (std::size_t r = 0; r < resistors_.size(); ++r) {
+            resistor_values(resistors_[r], rows_, n, values_.data() + r * BLOCK);
+        }
+        for (std::size_t c = 0; c < conductances_.size(); ++c) {
+            const double* value = values_.data() + conductances_[c] * BLOCK;
+            double* conductance = conductance_values_.data() + c * BLOCK;
             for (std::size_t i = 0; i < n; ++i) {
-                state_[i] = model::at_load(build_.load);
-            }
-            for (const DrawnDivider& divider : chain_[channel]) {
-                std::fill(series_.begin(), series_.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
-                for (const DrawnResistor& resistor : divider.series) {
-                    add_resistor(resistor, rows_, n, series_.data());
-                }
-                if (divider.shunt) {
-                    resistor_values(*divider.shunt, rows_, n, shunt_.data());
-                    for (std::size_t i = 0; i < n; ++i) {
-                        state_[i] = model::through_divider(state_[i], series_[i], 1.0 / shunt_[i]);
-                    }
-                } else {
-                    for (std::size_t i = 0; i < n; ++i) {
-                        state_[i] = model::through_divider(state_[i], series_[i], 0.0);
-                    }
-                }
-            }
-            const std::size_t offset = channel * trials_ + begin;
-            for (std::size_t i = 0; i < n; ++i) {
-                ratio_[offset + i] = state_[i].loss_ratio;
-                input_[offset + i] = state_[i].input;
+                conductance[i] = 1.0 / value[i];
             }
         }
-        record_mismatch(begin, n);
+        const double* zeros = zeros_.data();
+        const model::ChainState load = model::at_load(build_.load);
+        const std::size_t count = chains_.size() / CHANNELS;
+        for (std::size_t member = 0; member < count; ++member) {
+            for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+                // The loss ratio and the input go straight into the samples.
+                double* loss = ratio_of(member) + channel * trials_ + begin;
+                double* input = input_of(member) + channel * trials_ + begin;
+                double* current = current_.data();
+                std::fill(loss, loss + n, load.loss_ratio);
+                std::fill(current, current + n, load.current);
+                std::fill(input, input + n, load.input);
+                for (const ChainDivider& divider : chains_[member * CHANNELS + channel]) {
+                    const double* r1 = zeros;
+                    if (divider.series.size() == 1) {
+                        r1 = values_.data() + divider.series.front() * BLOCK;
+                    } else if (!divider.series.empty()) {
+                        std::fill(series_.begin(), series_.end(), 0.0);
+                        for (const std::size_t row : divider.series) {
+                            const double* value = values_.data() + row * BLOCK;
+                            for (std::size_t i = 0; i < n; ++i) {
+                                series_[i] += value[i];
+                            }
+                        }
+                        r1 = series_.data();
+                    }
+                    const double* g =
+                        divider.shunt ? conductance_values_.data() + *divider.shunt * BLOCK : zeros;
+                    through_dividers(n, r1, g, loss, current, input);
+                }
+            }
+            record_mismatch(member, begin, n);
+        }
     }
 
-    void record_mismatch(std::size_t begin, std::size_t n) {
-        const double* left = ratio_.data() + begin;
+    void record_mismatch(std::size_t member, std::size_t begin, std::size_t n) {
+        const double* left = ratio_of(member) + begin;
         const double* right = left + trials_;
-        double* mismatch = mismatch_.data() + begin;
+        double* mismatch = mismatch_of(member) + begin;
         for (std::size_t i = 0; i < n; ++i) {
             mismatch[i] = model::mismatch_ratio(left[i], right[i]);
         }
     }
 
-    PositionSpread summarise() {
+    // The samples of a group's member (member 0 for a single divider): its channels' ratios
+    // and inputs, left at [0, trials) and right at [trials, 2·trials), and its mismatches.
+    double* ratio_of(std::size_t member) { return ratio_.data() + member * CHANNELS * trials_; }
+    double* input_of(std::size_t member) { return input_.data() + member * CHANNELS * trials_; }
+    double* mismatch_of(std::size_t member) { return mismatch_.data() + member * trials_; }
+
+    PositionSpread summarise(std::size_t member) {
         PositionSpread spread;
-        const Tails ratio = selector_.both(ratio_, interval_rank());
+        const Tails ratio = selector_.both({ratio_of(member), CHANNELS * trials_}, interval_rank());
         spread.attenuation_db = {model::loss_db(ratio.low), model::loss_db(ratio.high)};
-        const Tails input = selector_.both(input_, interval_rank());
+        const Tails input = selector_.both({input_of(member), CHANNELS * trials_}, interval_rank());
         spread.input_ohms = {input.low, input.high};
-        const Tails mismatch =
-            selector_.upper(mismatch_, tail_rank(trials_, PERCENTILE_TAIL_PER_MILLE));
+        const Tails mismatch = selector_.upper({mismatch_of(member), trials_},
+                                               tail_rank(trials_, PERCENTILE_TAIL_PER_MILLE));
         spread.mismatch_db = model::loss_db(mismatch.high);
         return spread;
     }
@@ -315,8 +413,10 @@ class Simulation {
     const double load_conductance_;
     const std::uint64_t seed_;
     const std::size_t trials_;
+    const std::size_t group_capacity_;  // the most chains simulated together
 
-    // Per trial, channel by channel (left at [0, trials), right at [trials, 2·trials)).
+    // Per trial, channel by channel (left at [0, trials), right at [trials, 2·trials)); the
+    // samples for each member of a group one after the other.
     std::vector<double> r1_sum_;
     std::vector<double> ratio_;
     std::vector<double> input_;
@@ -330,10 +430,17 @@ class Simulation {
     std::vector<double> rows_;   // the block's parts, one row of BLOCK per stream
     std::vector<double> shunt_;  // the block's R2 of one channel
 
-    // A chain's dividers for each channel, from the load towards the source.
-    std::vector<DrawnDivider> chain_[CHANNELS];
-    std::vector<double> series_;            // the block's R1 of one divider of one channel
-    std::vector<model::ChainState> state_;  // the block's chains of one channel
+    // Each chain's dividers of a group, member by member and channel by channel, from the
+    // load towards the source; the resistors they use, each drawn once, and the block's rows
+    // of their values, and of the conductances of those among them that are shunts.
+    std::vector<std::vector<ChainDivider>> chains_;
+    std::vector<DrawnResistor> resistors_;
+    std::vector<std::size_t> conductances_;  // the resistor of each conductance row
+    std::vector<double> values_;
+    std::vector<double> conductance_values_;
+    std::vector<double> series_;   // the block's R1 of a divider of more than one series part
+    std::vector<double> current_;  // the block's chains of one channel: what they draw
+    std::vector<double> zeros_;    // a wire's R1, or no shunt's conductance
     TailSelector selector_;
 };
 
@@ -349,16 +456,18 @@ Spread monte_carlo(const model::Build& build, double tolerance_percent,
     }
     Simulation simulation(build, tolerance_percent, options);
     Spread spread;
-    for (std::size_t n = 0; n < build.positions.size(); ++n) {
-        spread.positions.push_back(simulation.position(n));
-        const PositionSpread& last = spread.positions.back();
-        if (n == 0 || last.mismatch_db > spread.worst_mismatch_db) {
+    for (std::size_t n = 0; n < build.positions.size();) {
+        n += simulation.simulate(n, spread.positions);
+    }
+    for (std::size_t n = 0; n < spread.positions.size(); ++n) {
+        const PositionSpread& position = spread.positions[n];
+        if (n == 0 || position.mismatch_db > spread.worst_mismatch_db) {
             spread.worst_mismatch_position = n;
-            spread.worst_mismatch_db = last.mismatch_db;
+            spread.worst_mismatch_db = position.mismatch_db;
         }
-        if (n == 0 || last.attenuation_db.width() > spread.widest_interval_db) {
+        if (n == 0 || position.attenuation_db.width() > spread.widest_interval_db) {
             spread.widest_interval_position = n;
-            spread.widest_interval_db = last.attenuation_db.width();
+            spread.widest_interval_db = position.attenuation_db.width();
         }
     }
     return spread;

@@ -50,7 +50,9 @@ struct Spread {
 // v·(1 + P/100·(2u - 1)) with u the stream's output as unit_interval, inside the worst-case
 // band exactly. Throws std::invalid_argument for a build or tolerance that check_build or
 // check_tolerance rejects, or unless 1 <= trials <= MAX_TRIALS.
-// Memory: about 7 doubles per trial.
+// Memory: about 7 doubles per trial, and for chains of dividers (a relay build's codes),
+// simulated a group at a time so that the parts they share are drawn once per group, the
+// samples of as many of them as 32 MiB holds (5 doubles per trial each; one at least).
 Spread monte_carlo(const model::Build& build, double tolerance_percent,
                    const MonteCarloOptions& options = {});
 

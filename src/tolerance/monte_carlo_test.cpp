@@ -262,7 +262,8 @@ TEST(MonteCarlo, AChainDrawsItsPartsAsOneDividerDoes) {
     chained.positions = {{{Section{{1}, 2}}},
                          {{Section{}, Section{{1}, 2}}},
                          {{Section{{1, 3}, 4}}},
-                         {{Section{{1, 3}, 4}}}};
+                         {{Section{{1, 3}, 4}}},
+                         {{Section{}, Section{{1, 3}, 4}}}};
     ladder.positions = {{{Section{{1}, 2}}}};
     const Spread chain = monte_carlo(chained, 5.0, seeded(20000));
     const PositionSpread alone = monte_carlo(ladder, 5.0, seeded(20000)).positions[0];
@@ -278,6 +279,10 @@ TEST(MonteCarlo, AChainDrawsItsPartsAsOneDividerDoes) {
     }
     // The R1 sum carried over a chain is still the sum of its parts.
     expect_same(chain.positions[3], chain.positions[2]);
+    // A chain's series arm of two parts is summed as a single divider's.
+    EXPECT_EQ(chain.positions[4].attenuation_db.low, chain.positions[2].attenuation_db.low);
+    EXPECT_EQ(chain.positions[4].attenuation_db.high, chain.positions[2].attenuation_db.high);
+    EXPECT_EQ(chain.positions[4].mismatch_db, chain.positions[2].mismatch_db);
 }
 
 // Every code of a relay build of pairs spreads within its worst case.
