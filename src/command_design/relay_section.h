@@ -53,8 +53,8 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay);
 // transient_any_order_db and dip_safe_order_db (empty for code 0), all of the ideal values;
 // with standard values then attenuation_real_db, attenuation_error_db, step_real_db,
 // step_error_db (empty for code 0), input_real_ohm, input_error_pct and output_real_ohm;
-// with a tolerance then the tolerance columns of the other builds. These names are an interface:
-// later columns only follow them.
+// with a tolerance then the tolerance columns of the other builds. These names are an
+// interface: later columns only follow them.
 formats::Table relay_codes_table(const RelayOutcome& relay);
 
 // The parts to order: value_ohm, quantity and part ("resistor"), then the relays' row (no
