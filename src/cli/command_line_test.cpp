@@ -53,6 +53,14 @@ std::string lines(const std::vector<std::string>& refusals) {
     return text;
 }
 
+// The arguments read, checked to be refused with exactly the lines `expected`.
+CommandLine expect_refused(const std::vector<std::string>& arguments, const std::string& expected) {
+    CommandLine line = read(arguments);
+    EXPECT_EQ(line.request, Request::refused) << joined(arguments);
+    EXPECT_EQ(lines(line.refusals), expected) << joined(arguments);
+    return line;
+}
+
 using testing::hex_float;
 
 const std::vector<std::string> FIVE_STEPS = {"--source", "10k", "--load",  "100k",
@@ -370,9 +378,7 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
           "--steps 'w': not a whole number", "--format 'v': not a format (report, csv or json)"}},
     };
     for (const auto& [arguments, expected] : cases) {
-        const CommandLine line = read(arguments);
-        EXPECT_EQ(line.request, Request::refused) << joined(arguments);
-        EXPECT_EQ(lines(line.refusals), lines(expected)) << joined(arguments);
+        const CommandLine line = expect_refused(arguments, lines(expected));
         for (const std::string& refusal : line.refusals) {
             EXPECT_EQ(refusal.find_first_of("\n\r\x1b"), std::string::npos) << refusal;
         }
@@ -469,9 +475,7 @@ TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
          {std::string("unknown argument '--sereis'$'\\233': did you mean --series?") + SEE_HELP}},
     };
     for (const auto& [arguments, expected] : cases) {
-        const CommandLine line = read(arguments);
-        EXPECT_EQ(line.request, Request::refused) << joined(arguments);
-        EXPECT_EQ(lines(line.refusals), lines(expected)) << joined(arguments);
+        expect_refused(arguments, lines(expected));
     }
 }
 
@@ -546,9 +550,7 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
          "--steps)"},
     };
     for (const auto& [arguments, expected] : refused) {
-        const CommandLine refusal = read(arguments);
-        EXPECT_EQ(refusal.request, Request::refused) << joined(arguments);
-        EXPECT_EQ(lines(refusal.refusals), std::string(expected) + "\n") << joined(arguments);
+        expect_refused(arguments, std::string(expected) + "\n");
     }
 }
 
@@ -598,9 +600,7 @@ TEST(ReadCommandLine, RefusesADesignWhoseShuntWouldNotBePositive) {
          "above 10M, beyond the range (1 to 10M)"},
     };
     for (const auto& [arguments, expected] : cases) {
-        const CommandLine line = read(arguments);
-        EXPECT_EQ(line.request, Request::refused) << joined(arguments);
-        EXPECT_EQ(lines(line.refusals), std::string(expected) + "\n") << joined(arguments);
+        expect_refused(arguments, std::string(expected) + "\n");
         // The bound named builds.
         const std::string_view message(expected);
         if (const auto at = message.find(AT_LEAST); at != std::string_view::npos) {

@@ -42,9 +42,9 @@ struct DesignRequest {
 
     // Standard values: from this series, in this build (ladder: a two-deck switch, every
     // position its own R1 and R2; string: the series arm one string of resistors between
-    // adjacent contacts; relay, which designs on its own: relay-switched stages), any resistor two
-    // values joined where that comes closer, the parts list for this many channels, and in CSV the
-    // parts list alone.
+    // adjacent contacts; relay, which designs on its own: relay-switched stages), any
+    // resistor two values joined where that comes closer, the parts list for this many
+    // channels, and in CSV the parts list alone.
     std::optional<standard::Series> series;
     topology::BuildKind build = topology::BuildKind::ladder;
     bool combine = false;

@@ -223,7 +223,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     for (const PositionFigures& position : figures.positions) {
         const int n = position.position;
         std::vector<std::string> row;
-        row.push_back(formatted_text("%d", {static_cast<std::int16_t>(n)}));
+        row.push_back(POSITIONS.number_text(static_cast<std::size_t>(n - 1)));
         const std::string series = marking(model::find_part(chosen, {n, Arm::series}));
         if (string) {
             row.push_back(n == 1 ? std::string() : series);

@@ -4,9 +4,11 @@
 // nearest to the source load. A slack of 0 gives attenuation first, input on a tie.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace attenuator::standard {
 
@@ -50,5 +52,35 @@ double pair_margin_ohm(double source);
 // by count: each pair must earn its place. So no choice is beaten on both errors by a
 // candidate with no more parts.
 std::size_t choose(std::span<const Scored> scored, double slack_db, double margin_ohm);
+
+// A whole build's choice within a limit on its worst |attenuation error|, with its worst
+// input deviation in ohms.
+template <typename Choice>
+struct SettledChoice {
+    Choice choice;
+    double deviation_ohm = 0.0;
+};
+
+// The same rule for a build chosen for its worst position (or code): the choice with pairs
+// is taken only where no choice of single values comes within slack_db of the smallest worst
+// error, or where it lowers the worst input deviation by more than pair_margin_ohm(source).
+// least_single_db and least_paired_db are the smallest worst |attenuation error| with single
+// values and with pairs; settle_singles(limit) and settle_pairs(limit, single) give the
+// choice with the smallest worst input deviation within limit, the latter also starting from
+// the single values' choice where one was settled (else single is null).
+template <typename Choice, typename SettleSingles, typename SettlePairs>
+Choice settle_with_pairs(double least_single_db, double least_paired_db, double slack_db,
+                         double source, SettleSingles settle_singles, SettlePairs settle_pairs) {
+    const double limit = std::min(least_paired_db, least_single_db) + slack_db;
+    if (!(least_single_db <= limit)) {
+        return settle_pairs(limit, nullptr).choice;
+    }
+    SettledChoice<Choice> single = settle_singles(limit);
+    SettledChoice<Choice> paired = settle_pairs(limit, &single.choice);
+    if (paired.deviation_ohm < single.deviation_ohm - pair_margin_ohm(source)) {
+        return std::move(paired.choice);
+    }
+    return std::move(single.choice);
+}
 
 }  // namespace attenuator::standard

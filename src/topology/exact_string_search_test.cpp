@@ -218,8 +218,10 @@ TEST(ExactStringSearch, ReachesTheOptimumWhereTheBeamFellShort) {
         SCOPED_TRACE(::testing::Message() << c.source << "/" << c.load << "/" << c.step_db << "/"
                                           << c.count << " " << standard::series_name(c.series));
         const IdealDesign design = reference_design(c.source, c.load, c.step_db, c.count);
-        ASSERT_TRUE(string_search_exact(design, c.series, {0.0, STRING_WINDOW}));
-        const model::Build build = standard_string(design, c.series, false, {0.0, STRING_WINDOW});
+        const StandardChoice choice =
+            standard_string(design, c.series, false, {0.0, STRING_WINDOW});
+        ASSERT_TRUE(choice.exact);
+        const model::Build& build = choice.build;
         double worst = 0.0;
         for (std::size_t i = 1; i < build.positions.size(); ++i) {
             const double r1 = model::series_resistance(build, build.positions[i].sections[0]);
@@ -238,9 +240,9 @@ TEST(ExactStringSearch, BeyondTheBoundTheBeamBuilds) {
     const IdealDesign design = reference_design(1e6, 10e6, 1.0, 64);
     const standard::ChoiceRule wide{0.05, 4};
     EXPECT_GT(ExactStringSearch(design, Series::e12, wide.window).work(), EXACT_WORK_BOUND);
-    EXPECT_FALSE(string_search_exact(design, Series::e12, wide));
-    const model::Build build = standard_string(design, Series::e12, false, wide);
-    EXPECT_EQ(build.positions.size(), design.positions.size());
+    const StandardChoice choice = standard_string(design, Series::e12, false, wide);
+    EXPECT_FALSE(choice.exact);
+    EXPECT_EQ(choice.build.positions.size(), design.positions.size());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "model/divider.h"
 #include "standard/candidates.h"
@@ -422,21 +423,24 @@ RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Seri
     const RelayChoice rounded_pairs = rounded_relay(design, series, true);
     const RelayChoice pair_seeds[] = {rounded_pairs, least.choice};
     const Found least_paired = pairs.least_error(pair_seeds);
-    const double limit =
-        std::min(least_paired.worst.attenuation_db, least.worst.attenuation_db) + rule.slack_db;
-    if (!(least.worst.attenuation_db <= limit)) {
-        const RelayChoice seeds[] = {least_paired.choice, rounded_pairs};
-        return finished(pairs.settled(limit, seeds), {&singles, &pairs});
-    }
-    const RelayChoice single_seeds[] = {rounded, least.choice};
-    const Found single = singles.settled(limit, single_seeds);
-    const RelayChoice seeds[] = {least_paired.choice, single.choice, rounded_pairs};
-    const Found paired = pairs.settled(limit, seeds);
-    if (paired.worst.input_ohm <
-        single.worst.input_ohm - standard::pair_margin_ohm(design.source)) {
-        return finished(paired, {&singles, &pairs});
-    }
-    return finished(single, {&singles, &pairs});
+    using SettledRelay = standard::SettledChoice<Found>;
+    const Found chosen = standard::settle_with_pairs<Found>(
+        least.worst.attenuation_db, least_paired.worst.attenuation_db, rule.slack_db, design.source,
+        [&](double limit) -> SettledRelay {
+            const RelayChoice seeds[] = {rounded, least.choice};
+            const Found single = singles.settled(limit, seeds);
+            return {single, single.worst.input_ohm};
+        },
+        [&](double limit, const Found* single) -> SettledRelay {
+            std::vector<RelayChoice> seeds{least_paired.choice};
+            if (single != nullptr) {
+                seeds.push_back(single->choice);
+            }
+            seeds.push_back(rounded_pairs);
+            const Found paired = pairs.settled(limit, seeds);
+            return {paired, paired.worst.input_ohm};
+        });
+    return finished(chosen, {&singles, &pairs});
 }
 
 model::Build relay_choice_build(const model::IdealDesign& design, const RelayChoice& choice) {

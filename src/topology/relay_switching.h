@@ -27,8 +27,8 @@ struct WorstStep {
 };
 
 struct Switching {
-    std::vector<std::optional<CodeStep>>
-        steps;  // by code; none for code 0, stepped to from nothing
+    // By code; none for code 0, stepped to from nothing.
+    std::vector<std::optional<CodeStep>> steps;
     WorstStep worst_transient;
     WorstStep worst_dip;
 };

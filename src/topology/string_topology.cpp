@@ -520,62 +520,57 @@ model::Build ideal_string(const model::IdealDesign& design) {
     return build;
 }
 
-bool string_search_exact(const model::IdealDesign& design, Series series,
-                         const standard::ChoiceRule& rule) {
-    return design.positions.size() < 2 ||
-           ExactStringSearch(design, series, rule.window).work() <= EXACT_WORK_BOUND;
-}
-
-model::Build standard_string(const model::IdealDesign& design, Series series, bool combine,
-                             const standard::ChoiceRule& rule) {
+StandardChoice standard_string(const model::IdealDesign& design, Series series, bool combine,
+                               const standard::ChoiceRule& rule) {
     Builder singles(design, series, false, rule);
     if (singles.count() < 2) {
-        return singles.build({}, Limits{});
+        return {singles.build({}, Limits{}), true};
     }
     // The strings of single values: exactly where the search's work allows, else by the beam.
     ExactStringSearch exact(design, series, rule.window);
+    const bool within_bound = exact.work() <= EXACT_WORK_BOUND;
     const std::optional<double> least_exact =
-        exact.work() <= EXACT_WORK_BOUND ? exact.least_worst_attenuation() : std::nullopt;
-    // The string of single values the rule settles on within limit, with its worst input
-    // deviation and its build.
-    struct SingleChoice {
+        within_bound ? exact.least_worst_attenuation() : std::nullopt;
+    // A string and its build, as the rule settles on one within a limit.
+    struct StringChoice {
         StringPath path;
-        double input_ohm;
         model::Build build;
     };
-    const auto single_within = [&](double limit, const StringPath& start) {
+    using SettledString = standard::SettledChoice<StringChoice>;
+    const auto single_within = [&](double limit, const StringPath& start) -> SettledString {
         if (least_exact) {
             const ExactString chosen = exact.settled(limit);
-            return SingleChoice{chosen.string, chosen.worst_input_ohm,
-                                singles.build(chosen.string, chosen.shunts)};
+            return {{chosen.string, singles.build(chosen.string, chosen.shunts)},
+                    chosen.worst_input_ohm};
         }
         const Settled chosen = settled(singles, limit, {start});
-        return SingleChoice{chosen.found.path, chosen.limits.input_ohm,
-                            singles.build(chosen.found.path, chosen.limits)};
+        return {{chosen.found.path, singles.build(chosen.found.path, chosen.limits)},
+                chosen.limits.input_ohm};
     };
     const Found least = least_exact ? Found{exact.least_string(), {*least_exact, 0.0}}
                                     : searched(singles, Goal::attenuation, NO_LIMIT, {});
     if (!combine) {
-        return single_within(least.worst.attenuation_db + rule.slack_db, least.path).build;
+        return {single_within(least.worst.attenuation_db + rule.slack_db, least.path).choice.build,
+                within_bound};
     }
-    // Pairs must earn their place: the string with pairs is taken only where no string of
-    // single values comes within the slack of its worst error, or where it lowers the worst
-    // input deviation by more than the margin. Single values are pairs' candidates too, but
-    // the searches differ: carrying the strings without pairs keeps those with no worse.
+    // Pairs must earn their place (standard::settle_with_pairs). Single values are pairs'
+    // candidates too, but the searches differ: carrying the strings without pairs keeps
+    // those with no worse.
     Builder pairs(design, series, true, rule);
     const Found least_paired = searched(pairs, Goal::attenuation, NO_LIMIT, {least.path});
-    const double limit =
-        std::min(least_paired.worst.attenuation_db, least.worst.attenuation_db) + rule.slack_db;
-    if (!(least.worst.attenuation_db <= limit)) {
-        const Settled chosen = settled(pairs, limit, {least_paired.path});
-        return pairs.build(chosen.found.path, chosen.limits);
-    }
-    SingleChoice single = single_within(limit, least.path);
-    const Settled paired = settled(pairs, limit, {least_paired.path, single.path});
-    if (paired.limits.input_ohm < single.input_ohm - standard::pair_margin_ohm(design.source)) {
-        return pairs.build(paired.found.path, paired.limits);
-    }
-    return std::move(single.build);
+    StringChoice chosen = standard::settle_with_pairs<StringChoice>(
+        least.worst.attenuation_db, least_paired.worst.attenuation_db, rule.slack_db, design.source,
+        [&](double limit) { return single_within(limit, least.path); },
+        [&](double limit, const StringChoice* single) -> SettledString {
+            std::vector<StringPath> carried{least_paired.path};
+            if (single != nullptr) {
+                carried.push_back(single->path);
+            }
+            const Settled paired = settled(pairs, limit, std::move(carried));
+            return {{paired.found.path, pairs.build(paired.found.path, paired.limits)},
+                    paired.limits.input_ohm};
+        });
+    return {std::move(chosen.build), within_bound};
 }
 
 }  // namespace attenuator::topology

@@ -7,6 +7,7 @@
 #include "model/ideal_design.h"
 #include "standard/selection.h"
 #include "standard/series.h"
+#include "topology/standard_choice.h"
 
 namespace attenuator::topology {
 
@@ -23,30 +24,24 @@ model::Build ideal_string(const model::IdealDesign& design);
 // window: every R1(n) within rule.window series steps of its ideal.
 // Strings of single values are the exact optimum of the rule in the window (see
 // exact_string_search.h), each shunt any series value, where the design lies within the
-// exact search's bound (string_search_exact). Beyond it, and for strings with pairs, a beam
-// search under a limit: at each position it grows every kept string by the candidates
-// around the ideal string resistor, around the value that brings the sum back to the ideal
-// R1(n), and around the values that reach an R1 for which a series shunt next to the ideal
-// one is exact; it drops the strings that leave a position beyond the limit or R1(n) outside
-// the window, and keeps a fixed number of the rest spread over the window. The limit, first
-// on the attenuation error and then on the input deviation, is lowered by halvings on a log
-// scale from the best worst error known. It starts from the two simple strings (each s_n
-// nearest to its ideal; each s_n nearest to what brings the sum back to the ideal R1(n)),
-// and with pairs from the string of single values, and never returns a worse string than
-// those. Behind the R1 it gives a position, its shunt is one of the candidates around the
-// shunt that would be exact there.
-// With combine, a string with pairs is taken only where no string of single values comes
-// within the slack of its worst error, or where it lowers the worst input deviation by more
-// than standard::PAIR_MARGIN_PERCENT of the source load. Position 1 (the wire) gets the
-// rule's choice around its ideal shunt. With the worst errors settled, each shunt is a single
-// value where one keeps within them, and then the one with the smallest error.
-model::Build standard_string(const model::IdealDesign& design, standard::Series series,
-                             bool combine, const standard::ChoiceRule& rule);
-
-// Whether standard_string finds the exact optimum of the rule for single values: whether the
-// design lies within the exact search's bound (see exact_string_search.h).
-bool string_search_exact(const model::IdealDesign& design, standard::Series series,
-                         const standard::ChoiceRule& rule);
+// exact search's bound; the choice says whether it does. Beyond it, and for strings with pairs, a
+// beam search under a limit: at each position it grows every kept string by the candidates around
+// the ideal string resistor, around the value that brings the sum back to the ideal R1(n), and
+// around the values that reach an R1 for which a series shunt next to the ideal one is exact; it
+// drops the strings that leave a position beyond the limit or R1(n) outside the window, and keeps a
+// fixed number of the rest spread over the window. The limit, first on the attenuation error and
+// then on the input deviation, is lowered by halvings on a log scale from the best worst error
+// known. It starts from the two simple strings (each s_n nearest to its ideal; each s_n nearest to
+// what brings the sum back to the ideal R1(n)), and with pairs from the string of single values,
+// and never returns a worse string than those. Behind the R1 it gives a position, its shunt is one
+// of the candidates around the shunt that would be exact there. With combine, a string with pairs
+// is taken only where no string of single values comes within the slack of its worst error, or
+// where it lowers the worst input deviation by more than standard::PAIR_MARGIN_PERCENT of the
+// source load. Position 1 (the wire) gets the rule's choice around its ideal shunt. With the worst
+// errors settled, each shunt is a single value where one keeps within them, and then the one with
+// the smallest error.
+StandardChoice standard_string(const model::IdealDesign& design, standard::Series series,
+                               bool combine, const standard::ChoiceRule& rule);
 
 // The string's window when none is given: R1(n) within one series step of its ideal.
 inline constexpr int STRING_WINDOW = 1;

@@ -42,7 +42,7 @@ const standard::ChoiceRule ATTENUATION_FIRST{0.0, STRING_WINDOW};
 BuildFigures chosen_string(const IdealDesign& design, Series series, bool combine,
                            const standard::ChoiceRule& rule = DEFAULT_RULE) {
     return standard::figures_of(design, series, combine, rule,
-                                standard_string(design, series, combine, rule));
+                                standard_string(design, series, combine, rule).build);
 }
 
 // The test's own working of the simple strings, from the series list alone.

@@ -11,19 +11,12 @@
 #include "topology/ladder_topology.h"
 #include "topology/relay_search.h"
 #include "topology/relay_topology.h"
+#include "topology/standard_choice.h"
 #include "topology/string_topology.h"
 
 namespace attenuator::topology {
 
 enum class BuildKind { ladder, string, relay };
-
-// A build of standard values, and whether its search reached the exact optimum of the rule
-// in its window (false where the design lies beyond what an exact search takes and a
-// bounded one gave its best).
-struct StandardChoice {
-    model::Build build;
-    bool exact = true;
-};
 
 // What the rule minimises over a whole build, for the report (see Topology::rule_text).
 inline constexpr std::string_view WORST_OVER_BUILD_RULE =
@@ -62,13 +55,8 @@ inline constexpr Topology TOPOLOGIES[] = {
      LADDER_WINDOW,
      "each position's smallest input error within %s dB of its smallest\nattenuation error",
      EACH_SIDE_WINDOW},
-    {BuildKind::string, "string", ideal_string,
-     [](const model::IdealDesign& design, standard::Series series, bool combine,
-        const standard::ChoiceRule& rule) {
-         return StandardChoice{standard_string(design, series, combine, rule),
-                               string_search_exact(design, series, rule)};
-     },
-     STRING_WINDOW, WORST_OVER_BUILD_RULE, "each R1 within %d series step%s of its ideal"},
+    {BuildKind::string, "string", ideal_string, standard_string, STRING_WINDOW,
+     WORST_OVER_BUILD_RULE, "each R1 within %d series step%s of its ideal"},
     {BuildKind::relay, "relay", ideal_relay,
      [](const model::IdealDesign& design, standard::Series series, bool combine,
         const standard::ChoiceRule& rule) {
