@@ -14,6 +14,7 @@
 #include "cli/option_table.h"
 #include "cli/quote_argument.h"
 #include "cli/resistance_text.h"
+#include "cli/step_law_text.h"
 #include "cli/value_text.h"
 #include "entry/parameter_ranges.h"
 #include "formats/number_text.h"
@@ -201,8 +202,10 @@ struct GivenTexts {
     }
     // Whether the option is missing, and not only unsettled.
     bool lacks(OptionId id) const { return !(*this)[id] && !is_unsettled(id); }
+    // A law stands for two of the design values.
     bool any_design() const {
-        return std::ranges::any_of(design_value_options(),
+        return (*this)[OptionId::law] ||
+               std::ranges::any_of(design_value_options(),
                                    [this](OptionId id) { return (*this)[id].has_value(); });
     }
     bool any_design_unsettled() const {
@@ -295,6 +298,19 @@ std::optional<std::int16_t> count(const GivenTexts& given, std::vector<std::stri
         return std::nullopt;
     }
     return static_cast<std::int16_t>(*steps);
+}
+
+std::optional<command_design::StepLaw> step_law(const GivenTexts& given,
+                                                std::vector<std::string>& refusals) {
+    const std::optional<std::string>& text = given[OptionId::law];
+    if (!text) {
+        return std::nullopt;
+    }
+    LawRead read = read_step_law(*text);
+    if (!read.law) {
+        refuse(refusals, OptionId::law, *text, read.refusal);
+    }
+    return std::move(read.law);
 }
 
 // text with A to Z in lower case, and no other byte changed, in every locale.
@@ -447,16 +463,16 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
 }
 
 // The refusal of a wiper load that does not build: one that names the smallest load that
-// builds, as the check finds it.
-std::string load_refusal(const std::string& load_text, double source, double db,
+// builds, as the check finds it. where says which loss it is checked at ("at 3 dB per step").
+std::string load_refusal(const std::string& load_text, double source, std::string_view where,
                          const command_design::WiperLoadCheck& check) {
     const auto builds = [&check](double load_ohm) { return check.builds(load_ohm); };
     // Below the source where figures enough make it so: a bound at the source would hide
     // that a load below it builds.
     const double bound = resistance_bound(check.limit_ohm(), source, builds);
     const std::string head = option_name(OptionId::load) + " " + load_text +
-                             " is too small for a " + resistance_text(source) + " source at " +
-                             formats::shortest_text(db) + " dB per step: the wiper load must be ";
+                             " is too small for a " + resistance_text(source) + " source " +
+                             std::string(where) + ": the wiper load must be ";
     if (bound <= RESISTANCE_HIGHEST_OHM && builds(bound)) {
         return head + "at least " + resistance_text(bound);
     }
@@ -465,18 +481,25 @@ std::string load_refusal(const std::string& load_text, double source, double db,
            resistance_range_text();
 }
 
+// How the positions of a design are given: equal steps (--db and --steps), a law (--law), or
+// the relay build's stages (--db and --stages).
+enum class Positions { steps, law, stages };
+
 // The options a design needs: "--source, --load, --db and --steps", the relay build's
-// --stages in place of --steps.
-std::vector<OptionId> needed_options(bool relay) {
+// --stages in place of --steps, a law in place of --db and --steps.
+std::vector<OptionId> needed_options(Positions positions) {
     std::vector<OptionId> options = design_value_options();
-    if (relay) {
+    if (positions == Positions::stages) {
         std::replace(options.begin(), options.end(), OptionId::steps, OptionId::stages);
+    } else if (positions == Positions::law) {
+        std::erase(options, OptionId::db);
+        std::replace(options.begin(), options.end(), OptionId::steps, OptionId::law);
     }
     return options;
 }
 
-std::string design_values_listed(bool relay = false) {
-    const std::vector<OptionId> options = needed_options(relay);
+std::string design_values_listed(Positions positions = Positions::steps) {
+    const std::vector<OptionId> options = needed_options(positions);
     return options_listed(options, "and");
 }
 
@@ -494,31 +517,61 @@ std::optional<int> stage_count(const GivenTexts& given, std::vector<std::string>
 void read_design(const GivenTexts& given, CommandLine& line) {
     std::vector<std::string>& refusals = line.refusals;
     const bool relay = is_relay(given);
+    // A law only unsettled (given without its value, or maybe meant by a refused option)
+    // stands in for the values it replaces where those are not given.
+    const bool with_law = given[OptionId::law] || (given.is_unsettled(OptionId::law) &&
+                                                   !given[OptionId::db] && !given[OptionId::steps]);
+    const Positions positions =
+        relay ? Positions::stages : (with_law ? Positions::law : Positions::steps);
     const auto source = resistance(given, OptionId::source, refusals);
     const auto load = resistance(given, OptionId::load, refusals);
-    const auto db = decibels(given, refusals);
+    std::optional<double> db;
     std::optional<std::int16_t> steps;
     std::optional<int> stages;
+    std::optional<command_design::StepLaw> law;
     if (relay) {
+        db = decibels(given, refusals);
         stages = stage_count(given, refusals);
         if (given[OptionId::steps]) {
             refusals.push_back(option_name(OptionId::steps) + " does not go with " +
                                relay_build_text() + ": its positions are the 2^N codes of " +
                                option_name(OptionId::stages));
         }
-    } else {
-        steps = count(given, refusals);
-        if (given[OptionId::stages]) {
-            refusals.push_back(option_name(OptionId::stages) + " goes with " + relay_build_text());
+        if (with_law) {
+            refusals.push_back(option_name(OptionId::law) + " does not go with " +
+                               relay_build_text() + ": its positions are the 2^N codes of " +
+                               option_name(OptionId::stages) + ", in steps of " +
+                               option_name(OptionId::db));
         }
+    } else if (with_law) {
+        law = step_law(given, refusals);
+        for (const OptionId replaced : {OptionId::db, OptionId::steps}) {
+            if (given[replaced] && given[OptionId::law]) {
+                refusals.push_back(option_name(replaced) + " does not go with " +
+                                   option_name(OptionId::law) +
+                                   ", which gives the attenuation of every position");
+            }
+        }
+    } else {
+        db = decibels(given, refusals);
+        steps = count(given, refusals);
+    }
+    if (!relay && given[OptionId::stages]) {
+        refusals.push_back(option_name(OptionId::stages) + " goes with " + relay_build_text());
     }
     const auto format = output_format(given, refusals);
     read_further_options(given, format, line.design, refusals);
-    for (const OptionId option : needed_options(relay)) {
+    for (const OptionId option : needed_options(positions)) {
         if (given.lacks(option)) {
-            refusals.push_back(option_name(option) + " is missing: a " +
-                               (relay ? "relay design" : "design from the command line") +
-                               " needs " + design_values_listed(relay));
+            std::string refusal = option_name(option) + " is missing: a " +
+                                  (relay ? "relay design" : "design from the command line") +
+                                  " needs " + design_values_listed(positions);
+            if (positions == Positions::steps) {
+                refusal.append(" (or " + option_name(OptionId::law) + " in place of " +
+                               option_name(OptionId::db) + " and " + option_name(OptionId::steps) +
+                               ")");
+            }
+            refusals.push_back(std::move(refusal));
         }
     }
     if (relay && source && load && *load < *source) {
@@ -527,12 +580,28 @@ void read_design(const GivenTexts& given, CommandLine& line) {
                            " source: a relay build's wiper load must be at least the source "
                            "load, which its termination in parallel with the load makes up");
     }
-    // A count not known may be the single position, which any wiper load builds.
-    if (!relay && source && load && db && !(steps && *steps == 1) &&
-        !(!given[OptionId::steps] && given.is_unsettled(OptionId::steps))) {
-        const command_design::WiperLoadCheck check(*source, *db);
+    // The loss the wiper load is checked at: the step, or the law's least loss above 0 dB
+    // (none: a law of 0 dB alone, which any wiper load builds). A count not known may be the
+    // single position, which any wiper load builds too.
+    std::optional<double> least_loss;
+    std::string where;
+    if (law) {
+        for (const double loss : law->attenuation_db) {
+            if (loss > 0.0) {
+                least_loss = loss;
+                where = "at the law's least loss, " + formats::shortest_text(loss) + " dB";
+                break;
+            }
+        }
+    } else if (db && !(steps && *steps == 1) &&
+               !(!given[OptionId::steps] && given.is_unsettled(OptionId::steps))) {
+        least_loss = db;
+        where = "at " + formats::shortest_text(*db) + " dB per step";
+    }
+    if (!relay && source && load && least_loss) {
+        const command_design::WiperLoadCheck check(*source, *least_loss);
         if (!check.builds(*load)) {
-            refusals.push_back(load_refusal(*given[OptionId::load], *source, *db, check));
+            refusals.push_back(load_refusal(*given[OptionId::load], *source, where, check));
         }
     }
     if (!refusals.empty()) {
@@ -541,9 +610,10 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     line.request = Request::design;
     line.design.source_ohm = *source;
     line.design.load_ohm = *load;
-    line.design.db_per_step = *db;
+    line.design.db_per_step = db.value_or(0.0);
     line.design.steps = steps.value_or(0);
     line.design.stages = stages.value_or(0);
+    line.design.law = std::move(law);
     line.design.format = *format;
 }
 

@@ -163,7 +163,8 @@ const char* const NOT_A_RESISTANCE =
     ": not a resistance (ohms, optionally with k or M: 470, 4k7, 4.7k, 10k, 2M2, 1e4)";
 const char* const RESISTANCE_RANGE = ": out of range (1 to 10M)";
 const char* const MISSING =
-    " is missing: a design from the command line needs --source, --load, --db and --steps";
+    " is missing: a design from the command line needs --source, --load, --db and --steps (or "
+    "--law in place of --db and --steps)";
 const char* const SEE_HELP = " (see 'attenuator --help')";
 
 std::vector<std::string> replaced(std::vector<std::string> arguments, const std::string& option,
@@ -482,7 +483,7 @@ TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
 // A beginning that only one option has is that option, as getopt_long takes it.
 TEST(ReadCommandLine, TakesAUniqueBeginningOfAnOption) {
     const CommandLine line =
-        read({"--so", "4k7",  "--l",   "47k",  "--d",  "1",      "--ste", "24",
+        read({"--so", "4k7",  "--lo",  "47k",  "--d",  "1",      "--ste", "24",
               "--f",  "json", "--ser", "E24",  "--b",  "string", "--co",  "--ch",
               "2",    "--to", "1",     "--tr", "1000", "--see",  "7"});
     ASSERT_EQ(line.request, Request::design) << lines(line.refusals);
@@ -548,6 +549,57 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
         {{"--stages", "3"},
          "--stages '3': goes with a design from the command line (--source, --load, --db and "
          "--steps)"},
+    };
+    for (const auto& [arguments, expected] : refused) {
+        expect_refused(arguments, std::string(expected) + "\n");
+    }
+}
+
+// A law stands in place of --db and --steps, for the rotary builds only; the wiper load must
+// build its least loss above 0 dB.
+TEST(ReadCommandLine, ALawGivesEveryPosition) {
+    const std::vector<std::string> law = {"--source", "10k",   "--load",
+                                          "100k",     "--law", "0:2:6,10,20"};
+    const CommandLine line = read(with(law, {"--series", "E24", "--build", "string"}));
+    ASSERT_EQ(line.request, Request::design) << lines(line.refusals);
+    ASSERT_TRUE(line.design.law.has_value());
+    EXPECT_EQ(line.design.law->attenuation_db, (std::vector<double>{0, 2, 4, 6, 10, 20}));
+    EXPECT_EQ(line.design.law->text, "0:2:6,10,20");
+    EXPECT_EQ(line.design.steps, 0);
+    EXPECT_EQ(line.design.db_per_step, 0.0);
+    EXPECT_EQ(line.design.build, Build::string);
+    // A law of 0 dB alone has no loss to check the wiper load at.
+    EXPECT_EQ(read({"--source", "10k", "--load", "1", "--law", "0"}).request, Request::design);
+    const struct {
+        std::vector<std::string> arguments;
+        const char* expected;
+    } refused[] = {
+        {with(law, {"--db", "2"}),
+         "--db does not go with --law, which gives the attenuation of every position"},
+        {with(law, {"--steps", "5", "--db", "x"}),
+         "--db does not go with --law, which gives the attenuation of every position\n"
+         "--steps does not go with --law, which gives the attenuation of every position"},
+        {{"--source", "10k", "--load", "100k", "--law", "0,2,1"},
+         "--law '0,2,1': not rising: 1 after 2"},
+        {{"--source", "10k", "--load", "100k", "--law", "0:3:10"},
+         "--law '0:3:10': '0:3:10': steps of 3 dB from 0 miss 10"},
+        {{"--source", "10k", "--law", "0:2:10"},
+         "--load is missing: a design from the command line needs --source, --load and --law"},
+        {{"--law", "0:2:10"},
+         "--source is missing: a design from the command line needs --source, --load and "
+         "--law\n"
+         "--load is missing: a design from the command line needs --source, --load and --law"},
+        {{"--source", "10k", "--load", "100k", "--db", "1", "--build", "relay", "--stages", "3",
+          "--law", "0,1"},
+         "--law does not go with --build relay: its positions are the 2^N codes of --stages, in "
+         "steps of --db"},
+        // The least loss, not the first: a law from 0 dB is checked at its second position.
+        {{"--source", "10k", "--load", "8k", "--law", "0,1,2"},
+         "--load 8k is too small for a 10k source at the law's least loss, 1 dB: the wiper load "
+         "must be at least 8.92k"},
+        {{"--source", "10k", "--load", "8k", "--law", "1,2"},
+         "--load 8k is too small for a 10k source at the law's least loss, 1 dB: the wiper load "
+         "must be at least 8.92k"},
     };
     for (const auto& [arguments, expected] : refused) {
         expect_refused(arguments, std::string(expected) + "\n");

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "cli/option_limits.h"
+#include "cli/step_law_text.h"
 #include "command_design/design_request.h"
 #include "entry/parameter_ranges.h"
 #include "ladder/attenuator_design.h"
@@ -44,6 +45,7 @@ std::vector<std::string_view> build_words() {
 static_assert(RESISTANCE_LOWEST_OHM == 1.0 && RESISTANCE_HIGHEST_OHM == 10e6);
 static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
 static_assert(STEP_DB_BOUND == 20.0 && STEP_DB_LOWEST == 1e-300 && MAX_STEPS == 64);
+static_assert(LAW_DB_BOUND == 1260.0);
 static_assert(topology::RELAY_STAGES_MIN == 2 && topology::RELAY_STAGES_MAX == 8);
 static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
 static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
@@ -69,6 +71,13 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      nullptr},
     {OptionId::steps, "steps", 0, "N", OptionGroup::design, true,
      "number of switch positions, 1 to 64", nullptr},
+    {OptionId::law, "law", 0, "LIST", OptionGroup::design, false,
+     "in place of --db and --steps: the attenuation of every\n"
+     "position in dB, comma-separated and rising from the first\n"
+     "(which may be 0), a range of equal steps as FROM:STEP:TO\n"
+     "(0:2:34,38,42,46,50,60); each below 1260, at most 64\n"
+     "positions",
+     nullptr},
     {OptionId::stages, "stages", 0, "N", OptionGroup::design, false,
      "with --build relay, in place of --steps: N relay stages, 2 to\n"
      "8, stage k attenuating 2^(k-1) x D, so that the 2^N codes\n"

@@ -19,6 +19,7 @@ enum class OptionId {
     load,
     db,
     steps,
+    law,
     stages,
     format,
     series,

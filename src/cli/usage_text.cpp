@@ -98,6 +98,8 @@ void append_row(std::string& text, const OptionEntry& entry, std::size_t column)
 std::string synopsis() {
     std::string program = "Usage: attenuator [";
     std::string design(PROGRAM_INDENT);
+    // The law's form: --law in place of --db and --steps, the rest as in the first.
+    std::string law(PROGRAM_INDENT);
     // The relay build's own form: --stages in place of --steps, its format with the standard
     // values, which go without --build there, then the tolerance as in the other form.
     std::string relay(PROGRAM_INDENT);
@@ -116,10 +118,15 @@ std::string synopsis() {
                 program.append(label);
                 break;
             case OptionGroup::design:
-                if (entry.id == OptionId::stages) {
+                if (entry.id == OptionId::stages || entry.id == OptionId::law) {
                     break;
                 }
                 design.append(entry.design_value ? label : "[" + label + "]").append(" ");
+                if (entry.id == OptionId::steps) {
+                    law.append(name_with_value(option_entry(OptionId::law))).append(" ");
+                } else if (entry.id != OptionId::db) {
+                    law.append(entry.design_value ? label : "[" + label + "]").append(" ");
+                }
                 if (entry.design_value) {
                     relay
                         .append(entry.id == OptionId::steps
@@ -144,7 +151,8 @@ std::string synopsis() {
         }
     }
     design.pop_back();
-    std::string text = program + "]\n" + design + "\n";
+    law.pop_back();
+    std::string text = program + "]\n";
     // A group too long for its line goes on below its opening bracket; items that open no
     // group of their own (first) go on at the group's indent.
     constexpr std::size_t WIDTH = 79;
@@ -163,8 +171,11 @@ std::string synopsis() {
         }
         text.append(line).append("]\n");
     };
-    for (const std::vector<std::string>& items : groups) {
-        wrap(items, 0);
+    for (const std::string& form : {design, law}) {
+        text.append(form).append("\n");
+        for (const std::vector<std::string>& items : groups) {
+            wrap(items, 0);
+        }
     }
     relay.pop_back();
     text.append(relay).append("\n");

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace attenuator::cli {
@@ -92,6 +93,25 @@ class NumberScanner {
         }
         return negative_ ? -magnitude : magnitude;
     }
+
+    // The number as digits without the point, and the power of ten of the last of them.
+    std::string digits() const {
+        std::string all;
+        for (std::size_t i = 0; i < mantissa_length_; ++i) {
+            if (mantissa_[i] != '.') {
+                all.push_back(mantissa_[i]);
+            }
+        }
+        return all;
+    }
+    int last_digit_exponent() const noexcept {
+        const std::string_view mantissa(mantissa_.data(), mantissa_length_);
+        const std::size_t point = mantissa.find('.');
+        const int after_point =
+            point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+        return exponent_ - after_point;
+    }
+    bool negative() const noexcept { return negative_; }
 
   private:
     bool read_digits() noexcept {
@@ -218,9 +238,28 @@ ValueRead read_plain_with_unit(std::string_view text,
 
 }  // namespace
 
+namespace {
+
+bool is_decibel_unit(std::string_view unit) noexcept {
+    return equals_ignoring_case(unit, "db");
+}
+
+}  // namespace
+
 ValueRead read_decibels(std::string_view text) noexcept {
-    return read_plain_with_unit(
-        text, [](std::string_view unit) noexcept { return equals_ignoring_case(unit, "db"); });
+    return read_plain_with_unit(text, is_decibel_unit);
+}
+
+DecimalRead read_decibels_decimal(std::string_view text) {
+    if (text.size() > TEXT_MAX) {
+        return {};
+    }
+    NumberScanner scanner(text);
+    if (!read_plain_number(scanner) || (!scanner.at_end() && !is_decibel_unit(scanner.rest()))) {
+        return {};
+    }
+    return {true, scanner.value(), scanner.negative(), scanner.digits(),
+            scanner.last_digit_exponent()};
 }
 
 ValueRead read_percentage(std::string_view text) noexcept {

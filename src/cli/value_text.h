@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace attenuator::cli {
@@ -23,6 +24,17 @@ ValueRead read_resistance(std::string_view text) noexcept;
 // An attenuation in dB: an optional sign, digits with at most one point inside, an optional
 // exponent as for read_resistance, then optionally the unit dB (in any case).
 ValueRead read_decibels(std::string_view text) noexcept;
+
+// An attenuation as read_decibels reads it, and also as the exact decimal it writes: digits
+// (decimal digits, no point) times 10^exponent, with the sign apart.
+struct DecimalRead {
+    bool is_value = false;
+    double value = 0.0;
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+DecimalRead read_decibels_decimal(std::string_view text);
 
 // A percentage: a number as for read_decibels, optionally followed by %.
 ValueRead read_percentage(std::string_view text) noexcept;

@@ -35,7 +35,9 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
         return outcome;
     }
     outcome.ladder = compute_ladder_design(
-        {request.source_ohm, request.load_ohm, request.db_per_step, request.steps});
+        {request.source_ohm, request.load_ohm, request.db_per_step, request.steps},
+        request.law ? std::span<const double>(request.law->attenuation_db)
+                    : std::span<const double>());
     if (request.series) {
         outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
         outcome.parts = standard::bill_of_materials(outcome.chosen->build, request.channels);
@@ -57,7 +59,8 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
     }
     switch (request.format) {
         case OutputFormat::report:
-            put_printed_report(sink, outcome.ladder.record);
+            put_printed_report(sink, outcome.ladder.record,
+                               request.law ? std::string_view(request.law->text) : "");
             if (outcome.chosen) {
                 put_standard_section(sink, *outcome.chosen, request.build, outcome.parts,
                                      request.channels);

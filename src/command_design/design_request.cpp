@@ -29,6 +29,14 @@ std::vector<formats::Field> design_parameters(const DesignRequest& request) {
     std::vector<formats::Field> parameters;
     parameters.push_back({"source_ohm", request.source_ohm});
     parameters.push_back({"load_ohm", request.load_ohm});
+    if (request.law) {
+        std::vector<formats::Cell> law;
+        for (const double loss : request.law->attenuation_db) {
+            law.emplace_back(loss);
+        }
+        parameters.push_back({"law_db", std::move(law)});
+        return parameters;
+    }
     parameters.push_back({"db_per_step", request.db_per_step});
     if (request.build == topology::BuildKind::relay) {
         parameters.push_back({"stages", std::int64_t{request.stages}});
@@ -44,13 +52,14 @@ standard::ChoiceRule choice_rule(const DesignRequest& request) {
         request.window.value_or(topology::topology_of(request.build).default_window)};
 }
 
-WiperLoadCheck::WiperLoadCheck(double source_ohm, double db_per_step)
+// Step 2 of equal steps of the least loss is the position with it.
+WiperLoadCheck::WiperLoadCheck(double source_ohm, double least_loss_db)
     : source_ohm_(source_ohm),
-      db_per_step_(db_per_step),
-      limit_kohm_(step_divider_value(ladder_record(source_ohm, 0.0, db_per_step, 0), 2)) {}
+      least_loss_db_(least_loss_db),
+      limit_kohm_(step_divider_value(ladder_record(source_ohm, 0.0, least_loss_db, 0), 2)) {}
 
 bool WiperLoadCheck::builds(double load_ohm) const {
-    return ladder_record(source_ohm_, load_ohm, db_per_step_, 0).wiper_load > limit_kohm_;
+    return ladder_record(source_ohm_, load_ohm, least_loss_db_, 0).wiper_load > limit_kohm_;
 }
 
 double WiperLoadCheck::limit_ohm() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,14 +31,25 @@ std::optional<OutputFormat> parse_format(std::string_view name);
 inline constexpr std::int64_t DEFAULT_TRIALS = 100000;
 inline constexpr std::uint64_t DEFAULT_SEED = 1;
 
+// A step law of the builder's own: the loss of every position in dB, rising from the first
+// (which may be 0 dB), at most MAX_STEPS of them; and the law as the report names it, its
+// entries and ranges as they were given, each number in its shortest form.
+struct StepLaw {
+    std::vector<double> attenuation_db;
+    std::string text;
+};
+
 // A design, resistances in ohms, buildable (see WiperLoadCheck), every value within the
 // ranges its reader takes.
 struct DesignRequest {
     double source_ohm = 0.0;
     double load_ohm = 0.0;
+    // Equal steps: db_per_step and steps; with a law, which the relay build does not take,
+    // those are 0 and the law gives every position.
     double db_per_step = 0.0;
     std::int16_t steps = 0;  // none (0) in the relay build, whose positions are its codes
-    int stages = 0;          // the relay build's stages, RELAY_STAGES_MIN ... MAX; else 0
+    std::optional<StepLaw> law;
+    int stages = 0;  // the relay build's stages, RELAY_STAGES_MIN ... MAX; else 0
     OutputFormat format = OutputFormat::report;
 
     // Standard values: from this series, in this build (ladder: a two-deck switch, every
@@ -61,19 +73,22 @@ struct DesignRequest {
 };
 
 // The JSON parameters that give the design: source_ohm, load_ohm, db_per_step, then steps,
-// or in the relay build stages.
+// or in the relay build stages; with a law, law_db (the loss of every position) in place of
+// db_per_step and steps.
 std::vector<formats::Field> design_parameters(const DesignRequest& request);
 
 // The rule the request's standard values are chosen by, the window settled for its build.
 standard::ChoiceRule choice_rule(const DesignRequest& request);
 
-// Whether a wiper load builds a design of one source and step. Step 2 has the largest
-// divider value; a wiper load not above it gives a negative or infinite R2 there. The check
-// is made in kOhm on the record the ladder calculation takes, as R2 needs it. A single
-// position has no step, so any wiper load builds that; the count does not enter it otherwise.
+// Whether a wiper load builds a design of one source and least loss: the step of equal
+// steps, the smallest loss above 0 dB of a law. The position with it has the largest divider
+// value; a wiper load not above it gives a negative or infinite R2 there. The check is made
+// in kOhm on the record the ladder calculation takes, as R2 needs it. A design without loss
+// (a single position at 0 dB) has no such position, so any wiper load builds that; the
+// count does not enter it otherwise.
 class WiperLoadCheck {
   public:
-    WiperLoadCheck(double source_ohm, double db_per_step);
+    WiperLoadCheck(double source_ohm, double least_loss_db);
 
     bool builds(double load_ohm) const;
     // The divider value of step 2 in ohms, which a wiper load must be above.
@@ -81,7 +96,7 @@ class WiperLoadCheck {
 
   private:
     double source_ohm_;
-    double db_per_step_;
+    double least_loss_db_;
     double limit_kohm_;
 };
 

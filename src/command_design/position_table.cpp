@@ -4,37 +4,48 @@
 
 namespace attenuator::command_design {
 
-LadderDesign compute_ladder_design(const DesignParameters& parameters) {
+LadderDesign compute_ladder_design(const DesignParameters& parameters,
+                                   std::span<const double> law_db) {
     LadderDesign ladder;
-    ladder.record = ladder_record(parameters.source_ohm, parameters.load_ohm,
-                                  parameters.db_per_step, parameters.steps);
+    ladder.record = law_db.empty() ? ladder_record(parameters.source_ohm, parameters.load_ohm,
+                                                   parameters.db_per_step, parameters.steps)
+                                   : law_record(parameters.source_ohm, parameters.load_ohm, law_db);
     AttenuatorDesign& record = ladder.record;
     model::IdealDesign& ideal = ladder.ideal;
     ideal.source = parameters.source_ohm;
     ideal.load = parameters.load_ohm;
-    ideal.step_db = parameters.db_per_step;
+    ideal.step_db = record.step_db;
 
-    model::IdealPosition first;
-    first.number = 1;
-    first.attenuation_db = step_attenuation(record, 1);
-    if (has_constant_load_shunt(record)) {
-        const double shunt = constant_load_shunt(record);
-        first.r2 = shunt * OHMS_PER_KOHM;
-        // R1 is the wire, 0.
-        first.input = model::input_resistance(0.0, shunt, record.wiper_load) * OHMS_PER_KOHM;
-        first.output = loaded_output_resistance(0.0, shunt, record.wiper_load) * OHMS_PER_KOHM;
-    } else {
-        first.input = record.wiper_load * OHMS_PER_KOHM;
-        first.output = parallel(0.0, record.wiper_load) * OHMS_PER_KOHM;
+    // The positions before the first that loses anything have the wiper at the input.
+    const std::int16_t first_loss = first_loss_step(record);
+    for (std::int16_t n = 1; n < first_loss && n <= record.step_count; ++n) {
+        model::IdealPosition wire;
+        wire.number = n;
+        wire.attenuation_db = step_attenuation(record, n);
+        if (has_constant_load_shunt(record)) {
+            const double shunt = constant_load_shunt(record);
+            wire.r2 = shunt * OHMS_PER_KOHM;
+            // R1 is the wire, 0.
+            wire.input = model::input_resistance(0.0, shunt, record.wiper_load) * OHMS_PER_KOHM;
+            wire.output = loaded_output_resistance(0.0, shunt, record.wiper_load) * OHMS_PER_KOHM;
+        } else {
+            wire.input = record.wiper_load * OHMS_PER_KOHM;
+            wire.output = parallel(0.0, record.wiper_load) * OHMS_PER_KOHM;
+        }
+        ideal.positions.push_back(wire);
     }
-    ideal.positions.push_back(first);
 
-    // Position n needs only its own step and the R1 of the one before.
-    for (std::int16_t n = 2; n <= record.step_count; ++n) {
+    // Position n needs only its own loss and the R1 of the one before.
+    for (std::int16_t n = first_loss; n <= record.step_count; ++n) {
         compute_step(record, n);
         model::IdealPosition position;
         position.number = n;
         position.attenuation_db = step_attenuation(record, n);
+        if (n > 1) {
+            position.step_db = record.has_law
+                                   ? step_attenuation(record, n) - step_attenuation(record, n - 1)
+                                   : record.step_db;
+        }
         position.r1 = record.r1[n] * OHMS_PER_KOHM;
         position.r2 = record.r2[n] * OHMS_PER_KOHM;
         position.d_r1 = r1_difference(record, n) * OHMS_PER_KOHM;
@@ -44,7 +55,7 @@ LadderDesign compute_ladder_design(const DesignParameters& parameters) {
         ideal.positions.push_back(position);
     }
     compute_output_extremes(record);
-    if (record.step_count > 1) {
+    if (first_loss <= record.step_count) {
         ladder.extremes =
             OutputExtremes{record.r_out_max * OHMS_PER_KOHM, record.r_out_min * OHMS_PER_KOHM,
                            output_resistance_delta(record) * OHMS_PER_KOHM};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "ladder/attenuator_design.h"
 #include "model/ideal_design.h"
@@ -18,8 +19,8 @@ struct DesignParameters {
     std::int16_t steps = 0;
 };
 
-// The largest and smallest output resistance over positions 2 ... steps, as the report
-// computes them, and their difference.
+// The largest and smallest output resistance over the positions that lose anything, as the
+// report computes them, and their difference.
 struct OutputExtremes {
     double max_ohm = 0.0;
     double min_ohm = 0.0;
@@ -29,11 +30,14 @@ struct OutputExtremes {
 struct LadderDesign {
     AttenuatorDesign record{};  // the ladder's record, in kOhm, as the report prints it
     model::IdealDesign ideal;
-    std::optional<OutputExtremes> extremes;  // none for a single position
+    std::optional<OutputExtremes> extremes;  // none where no position loses anything
 };
 
 // Runs the ladder calculation on parameters, which must be buildable (the load above the
-// source load times 10^(-db_per_step / 20)), and tabulates every position.
-LadderDesign compute_ladder_design(const DesignParameters& parameters);
+// source load times 10^(-L / 20), L the smallest loss above 0 dB), and tabulates every
+// position. With a law (the loss of every position, rising, at most MAX_STEPS of them) the
+// law gives the positions in place of the step and the count.
+LadderDesign compute_ladder_design(const DesignParameters& parameters,
+                                   std::span<const double> law_db = {});
 
 }  // namespace attenuator::command_design

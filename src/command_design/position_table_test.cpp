@@ -82,5 +82,99 @@ TEST(PositionTable, FiniteFiguresAndTheTrueExtremes) {
     }
 }
 
+struct LawCase {
+    DesignParameters loads;  // the source and the wiper load; the step and count unused
+    std::vector<double> law_db;
+};
+
+// Laws at the ends of what the command line takes: beginning at 0 dB or above it (down to
+// 1e-300 dB), uneven steps, the deepest loss, and a single position.
+const LawCase LAWS[] = {
+    {{1.0e4, 1.0e5, 0.0, 0}, {0, 2, 4, 6, 10, 20, 40, 60}},
+    {{1.0e4, 1.0e5, 0.0, 0}, {3, 6, 10}},
+    {{600.0, 1.0e4, 0.0, 0}, {1e-300, 0.5, 1259.99}},
+    {{1.0, 1.0e7, 0.0, 0}, {0.1, 1259.99}},
+    {{1.0e7, 1.0e7, 0.0, 0}, {6}},
+    {{1.0e4, 5.0e3, 0.0, 0}, {0, 10, 20}},
+};
+
+// Every position of a law has its own loss at the source load in both builds, its step the
+// difference from the one before; the extremes are those of the positions that lose.
+TEST(PositionTable, EveryPositionOfALawHasItsOwnLoss) {
+    for (const LawCase& c : LAWS) {
+        const LadderDesign ladder = compute_ladder_design(c.loads, c.law_db);
+        const model::IdealDesign& ideal = ladder.ideal;
+        ASSERT_EQ(ideal.positions.size(), c.law_db.size());
+        double smallest = HUGE_VAL;
+        double largest = 0.0;
+        for (std::size_t i = 0; i < c.law_db.size(); ++i) {
+            const model::IdealPosition& p = ideal.positions[i];
+            EXPECT_EQ(p.attenuation_db, c.law_db[i]);
+            EXPECT_EQ(p.step_db.has_value(), i > 0);
+            if (i > 0) {
+                EXPECT_EQ(*p.step_db, c.law_db[i] - c.law_db[i - 1]);
+            }
+            // A position that loses has its R1 from the input, as the string's first link
+            // where it is position 1.
+            EXPECT_EQ(p.string_resistor.has_value(), c.law_db[i] > 0.0);
+            if (c.law_db[i] > 0.0) {
+                smallest = std::min(smallest, p.output);
+                largest = std::max(largest, p.output);
+            }
+        }
+        for (const topology::Topology& topology : topology::TOPOLOGIES) {
+            if (topology.kind == topology::BuildKind::relay) {
+                continue;
+            }
+            const model::Build build = topology.ideal(ideal);
+            EXPECT_NO_THROW(model::check_build(build));
+            for (std::size_t i = 0; i < c.law_db.size(); ++i) {
+                const model::Section& divider = build.positions[i].sections[0];
+                const double r1 = model::series_resistance(build, divider);
+                const std::optional<double> r2 = model::shunt_resistance(build, divider);
+                const double expected_db = c.law_db[i];
+                EXPECT_NEAR(textbook_db(r1, r2, c.loads.load_ohm), expected_db,
+                            1e-9 + 1e-12 * expected_db)
+                    << c.loads.source_ohm << " " << topology.name << " position " << i + 1;
+                if (c.loads.load_ohm > c.loads.source_ohm || expected_db > 0.0) {
+                    EXPECT_NEAR(textbook_input(r1, r2, c.loads.load_ohm), c.loads.source_ohm,
+                                1e-9 * c.loads.source_ohm)
+                        << topology.name << " position " << i + 1;
+                }
+            }
+        }
+        ASSERT_TRUE(ladder.extremes);
+        EXPECT_NEAR(ladder.extremes->min_ohm, smallest, 1e-12 * smallest);
+        EXPECT_NEAR(ladder.extremes->max_ohm, largest, 1e-12 * largest);
+    }
+}
+
+// Equal steps written as a law whose losses are the same doubles design the same positions,
+// bit for bit.
+TEST(PositionTable, EqualStepsAsALawDesignTheSame) {
+    const DesignParameters d{1.0e4, 1.0e5, 2.0, 24};
+    std::vector<double> law;
+    for (int n = 1; n <= d.steps; ++n) {
+        law.push_back(static_cast<double>(n - 1) * d.db_per_step);
+    }
+    const LadderDesign steps = compute_ladder_design(d);
+    const LadderDesign lawful = compute_ladder_design({d.source_ohm, d.load_ohm, 0.0, 0}, law);
+    ASSERT_EQ(steps.ideal.positions.size(), lawful.ideal.positions.size());
+    for (std::size_t i = 0; i < law.size(); ++i) {
+        const model::IdealPosition& a = steps.ideal.positions[i];
+        const model::IdealPosition& b = lawful.ideal.positions[i];
+        EXPECT_EQ(a.attenuation_db, b.attenuation_db);
+        EXPECT_EQ(a.step_db, b.step_db);
+        EXPECT_EQ(a.r1, b.r1);
+        EXPECT_EQ(a.r2, b.r2);
+        EXPECT_EQ(a.d_r1, b.d_r1);
+        EXPECT_EQ(a.string_resistor, b.string_resistor) << "position " << i + 1;
+        EXPECT_EQ(a.input, b.input);
+        EXPECT_EQ(a.output, b.output);
+    }
+    EXPECT_EQ(steps.extremes->max_ohm, lawful.extremes->max_ohm);
+    EXPECT_EQ(steps.extremes->min_ohm, lawful.extremes->min_ohm);
+}
+
 }  // namespace
 }  // namespace attenuator::command_design

@@ -224,12 +224,14 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
         const int n = position.position;
         std::vector<std::string> row;
         row.push_back(POSITIONS.number_text(static_cast<std::size_t>(n - 1)));
-        const std::string series = marking(model::find_part(chosen, {n, Arm::series}));
+        // A position without a series part of its own has the wiper at the input.
+        const model::Part* series = model::find_part(chosen, {n, Arm::series});
         if (string) {
-            row.push_back(n == 1 ? std::string() : series);
-            row.push_back(n == 1 ? "wire" : standard::resistor_marking(position.real_r1));
+            row.push_back(series != nullptr ? marking(series) : std::string());
+            row.push_back(series != nullptr ? standard::resistor_marking(position.real_r1)
+                                            : "wire");
         } else {
-            row.push_back(n == 1 ? "wire" : series);
+            row.push_back(series != nullptr ? marking(series) : "wire");
         }
         row.push_back(marking(model::find_part(chosen, {n, Arm::shunt})));
         append_figure_texts(row, position);

@@ -39,8 +39,29 @@ void append_cell(std::string& out, const Cell& cell) {
     }
 }
 
-void append_object(std::string& out, const std::vector<std::string_view>& names,
-                   const std::vector<Cell>& values) {
+void append_value(std::string& out, const Cell& cell) {
+    append_cell(out, cell);
+}
+
+void append_value(std::string& out, const FieldValue& value) {
+    if (const auto* cell = std::get_if<Cell>(&value)) {
+        append_cell(out, *cell);
+        return;
+    }
+    out += '[';
+    const auto& cells = std::get<std::vector<Cell>>(value);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        append_cell(out, cells[i]);
+    }
+    out += ']';
+}
+
+// An object of the names and their values, each a Cell or a FieldValue.
+template <typename Names, typename Values>
+void append_object(std::string& out, const Names& names, const Values& values) {
     out += '{';
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
@@ -48,7 +69,7 @@ void append_object(std::string& out, const std::vector<std::string_view>& names,
         }
         append_string(out, names[i]);
         out += ": ";
-        append_cell(out, values[i]);
+        append_value(out, values[i]);
     }
     out += '}';
 }
@@ -56,7 +77,7 @@ void append_object(std::string& out, const std::vector<std::string_view>& names,
 void append_section(std::string& out, const Section& section) {
     if (const auto* fields = std::get_if<std::vector<Field>>(&section)) {
         std::vector<std::string_view> names;
-        std::vector<Cell> values;
+        std::vector<FieldValue> values;
         for (const auto& field : *fields) {
             names.push_back(field.name);
             values.push_back(field.value);

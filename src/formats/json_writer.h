@@ -1,6 +1,6 @@
 // JSON text of the program's documents: one object of named sections, each an object of
-// fields or an array of such objects (a table), keys in the order given, one inner object
-// per line, a newline at the end.
+// fields (each a value or an array of values) or an array of such objects (a table), keys
+// in the order given, one inner object per line, a newline at the end.
 #pragma once
 
 #include <string>

@@ -20,10 +20,13 @@ struct Table {
     std::vector<std::vector<Cell>> rows;  // each as long as columns
 };
 
+// A field's value: one cell, or an array of cells (JSON only).
+using FieldValue = std::variant<Cell, std::vector<Cell>>;
+
 // A named value of a JSON object, in the order written.
 struct Field {
     std::string_view name;
-    Cell value;
+    FieldValue value;
 };
 
 }  // namespace attenuator::formats

@@ -1,6 +1,7 @@
 #include "ladder/attenuator_design.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "model/divider.h"
 
@@ -27,16 +28,35 @@ AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_d
     return record;
 }
 
+AttenuatorDesign law_record(double source_ohm, double load_ohm, std::span<const double> law_db) {
+    AttenuatorDesign record =
+        ladder_record(source_ohm, load_ohm, 0.0, static_cast<std::int16_t>(law_db.size()));
+    record.has_law = true;
+    for (std::size_t i = 0; i < law_db.size(); ++i) {
+        record.law_db[i + 1] = law_db[i];
+    }
+    return record;
+}
+
+std::int16_t first_loss_step(const AttenuatorDesign& record) {
+    return record.has_law && record.law_db[1] > 0.0 ? 1 : 2;
+}
+
 double step_divider_value(const AttenuatorDesign& record, std::int16_t n) {
-    const double x = -((static_cast<double>(n - 1) * record.step_db) / 20.0);
+    const double x = -(step_attenuation(record, n) / 20.0);
     const double q = std::pow(10.0, x);
     return record.source_load * q;
 }
 
 double string_resistor(const AttenuatorDesign& record, std::int16_t n) {
     const double nepers_per_db = std::log(10.0) / 20.0;
-    const double before = std::pow(10.0, -((static_cast<double>(n - 2) * record.step_db) / 20.0));
-    return record.source_load * before * -std::expm1(-record.step_db * nepers_per_db);
+    // The loss up to the contact before, and the rise from it.
+    const double before_db =
+        record.has_law ? record.law_db[n - 1] : static_cast<double>(n - 2) * record.step_db;
+    const double rise_db =
+        record.has_law ? record.law_db[n] - record.law_db[n - 1] : record.step_db;
+    const double before = std::pow(10.0, -(before_db / 20.0));
+    return record.source_load * before * -std::expm1(-rise_db * nepers_per_db);
 }
 
 void compute_step(AttenuatorDesign& record, std::int16_t n) {
@@ -46,7 +66,7 @@ void compute_step(AttenuatorDesign& record, std::int16_t n) {
 }
 
 void compute_output_extremes(AttenuatorDesign& record) {
-    for (int n = 2; n <= record.step_count; ++n) {
+    for (int n = first_loss_step(record); n <= record.step_count; ++n) {
         record.r_out = parallel(record.r1[n], record.r2[n]);
         if (record.r_out_max < record.r_out) {
             record.r_out_max = record.r_out;
@@ -64,7 +84,7 @@ void compute_output_extremes(AttenuatorDesign& record) {
 namespace attenuator {
 
 double step_attenuation(const AttenuatorDesign& record, std::int16_t n) {
-    return static_cast<double>(n - 1) * record.step_db;
+    return record.has_law ? record.law_db[n] : static_cast<double>(n - 1) * record.step_db;
 }
 
 double r1_difference(const AttenuatorDesign& record, std::int16_t n) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "model/resistor.h"
 
@@ -17,6 +18,9 @@ inline constexpr double OHMS_PER_KOHM = 1000.0;
 // One run's parameters, per-step tables and output-resistance extremes. Resistances in
 // kOhm, attenuation in dB. The tables are indexed by the step number 1 ... MAX_STEPS;
 // r1[1] is never written and stays 0.0, so the R1 difference of step 2 is r1[2].
+// Step n loses (n - 1) x step_db, or with a law the law's loss for it: a step law of the
+// builder's own, given on the command line, rising from step 1, which then loses what the
+// law says (and is written like every other step when that is not 0 dB); step_db is 0.
 struct AttenuatorDesign {
     double source_load;
     double wiper_load;
@@ -27,6 +31,8 @@ struct AttenuatorDesign {
     double r_out;
     double r_out_max;
     double r_out_min;
+    bool has_law;
+    double law_db[MAX_STEPS + 1];  // law_db[n] the loss of step n; law_db[0] stays 0
 };
 
 // The program's one design record, all zero at start.
@@ -43,25 +49,34 @@ void reset_output_extremes(AttenuatorDesign& record);
 AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_db,
                                std::int16_t step_count);
 
-// Writes r1[n] and r2[n] of step n (2 <= n <= step_count), which attenuates by
-// (n - 1) x step_db. No checks: a wiper load equal to the step's f divides by zero, which
+// The record of a law (one loss per step, rising, at most MAX_STEPS of them) from loads in
+// ohms, as ladder_record makes the record of equal steps.
+AttenuatorDesign law_record(double source_ohm, double load_ohm, std::span<const double> law_db);
+
+// The first step that loses anything: 2, or with a law whose first loss is above 0 dB, 1.
+// The steps before it are the wire at the input; the report and the extremes begin with it.
+std::int16_t first_loss_step(const AttenuatorDesign& record);
+
+// Writes r1[n] and r2[n] of step n (first_loss_step <= n <= step_count), which attenuates by
+// step_attenuation(record, n). No checks: a wiper load equal to the step's f divides by zero, which
 // the armed floating-point trap turns into the fault report.
 void compute_step(AttenuatorDesign& record, std::int16_t n);
 
-// The source load times 10^(-(n - 1) x step_db / 20), as compute_step computes it for step
+// The source load times 10^(-step_attenuation / 20), as compute_step computes it for step
 // n: the step's divider value, which the wiper load must exceed for R2 to be positive.
 double step_divider_value(const AttenuatorDesign& record, std::int16_t n);
 
-// The resistor a string build solders between the contacts of steps n - 1 and n (2 <= n),
-// r1[n] - r1[n - 1] in exact terms: source load x 10^(-(n - 2) x step_db / 20) x
-// (1 - 10^(-step_db / 20)), the last factor through expm1. It stays positive where the
+// The resistor a string build solders between the contacts of steps n - 1 and n (the input
+// for n = 1), r1[n] - r1[n - 1] in exact terms: source load x 10^(-A / 20) x
+// (1 - 10^(-(B - A) / 20)), A the loss of step n - 1 and B that of step n (with equal steps
+// B - A is step_db itself), the last factor through expm1. It stays positive where the
 // difference of the two rounded R1 values does not: where R1 has rounded to the source load
 // (hundreds of dB down) or the step is so small that 10^(-step_db / 20) rounds to 1.
 double string_resistor(const AttenuatorDesign& record, std::int16_t n);
 
-// Searches r1 || r2 over steps 2 ... step_count (strict comparisons, starting from the
-// reset values of reset_output_extremes) and leaves r_out_max and r_out_min in parallel with the
-// wiper load. Called once per run, after the last step.
+// Searches r1 || r2 over steps first_loss_step ... step_count (strict comparisons, starting from
+// the reset values of reset_output_extremes) and leaves r_out_max and r_out_min in parallel with
+// the wiper load. Called once per run, after the last step.
 void compute_output_extremes(AttenuatorDesign& record);
 
 // The figures that the reports and the tables derive from the record, each computed in one
@@ -69,7 +84,7 @@ void compute_output_extremes(AttenuatorDesign& record);
 
 // a || b, evaluated as the product divided by the sum.
 using model::parallel;
-// The total attenuation of step n: (n - 1) x step_db.
+// The total attenuation of step n: (n - 1) x step_db, or the law's.
 double step_attenuation(const AttenuatorDesign& record, std::int16_t n);
 // r1[n] - r1[n - 1], the report's d-R1 column.
 double r1_difference(const AttenuatorDesign& record, std::int16_t n);

@@ -11,17 +11,21 @@
 
 namespace attenuator::model {
 
-// Switch position n = 1 ... N. Position 1 (0 dB) has the wiper at the input: R1 is a wire
-// (0), and R2 the shunt that keeps the source's load, where the load is above the source.
+// Switch position n = 1 ... N. A position at 0 dB (position 1 of equal steps, or of a law
+// that begins at 0 dB) has the wiper at the input: R1 is a wire (0), and R2 the shunt that
+// keeps the source's load, where the load is above the source.
 struct IdealPosition {
     int number = 0;
-    double attenuation_db = 0.0;  // the loss the position is to have, (n - 1) x step
+    double attenuation_db = 0.0;  // the loss the position is to have: (n - 1) x step, or the law's
+    std::optional<double> step_db;  // the loss it adds to position n - 1's; none at position 1
     double r1 = 0.0;
-    std::optional<double> r2;    // none at position 1 when the load is not above the source
-    std::optional<double> d_r1;  // R1 less the previous position's R1; none at position 1
-    // The string build's resistor between the contacts of positions n - 1 and n: d-R1 in
-    // exact terms, which stays positive where the rounded R1 values no longer differ; none
-    // at position 1.
+    std::optional<double> r2;  // none at 0 dB when the load is not above the source
+    // R1 less the previous position's R1 (less the input's 0 at a position 1 that loses);
+    // none at 0 dB.
+    std::optional<double> d_r1;
+    // The string build's resistor between the contacts of positions n - 1 and n (from the
+    // input at a position 1 that loses): d-R1 in exact terms, which stays positive where the
+    // rounded R1 values no longer differ; none at 0 dB.
     std::optional<double> string_resistor;
     double input = 0.0;   // R1 + R2 || load, the load alone without R2
     double output = 0.0;  // R1 || R2 || load
@@ -30,7 +34,7 @@ struct IdealPosition {
 struct IdealDesign {
     double source = 0.0;                   // S, the source load
     double load = 0.0;                     // RL, the wiper load
-    double step_db = 0.0;                  // D
+    double step_db = 0.0;                  // D, the step of equal steps; 0 with a law
     std::vector<IdealPosition> positions;  // position n at index n - 1, at least one
 };
 

@@ -1,5 +1,8 @@
 #include "report/report_lines.h"
 
+#include <cstddef>
+#include <string>
+
 namespace attenuator {
 
 void put_screen_header(TextSink& sink, const AttenuatorDesign& record) {
@@ -10,9 +13,38 @@ void put_screen_header(TextSink& sink, const AttenuatorDesign& record) {
     put_column_heading(sink);
 }
 
+namespace {
+
+constexpr std::string_view STEP_COUNT_LINE = "\nNumber of steps =             %2d\n\n\n";
+
+// The law's line in place of the step's: its entries as law_text has them, broken after a
+// comma where the line would run past REPORT_WIDTH, the rest under the first entry.
+void put_law_parameters(TextSink& sink, const AttenuatorDesign& record, std::string_view law_text) {
+    constexpr std::string_view LEAD = "\nAttenuation law (dB) =       ";
+    constexpr std::size_t REPORT_WIDTH = 79;
+    const std::size_t indent = LEAD.size() - 1;
+    sink.put(LEAD);
+    std::size_t column = indent;
+    while (!law_text.empty()) {
+        const std::size_t comma = law_text.find(',');
+        const std::size_t length = comma == std::string_view::npos ? law_text.size() : comma + 1;
+        if (column > indent && column + length > REPORT_WIDTH) {
+            sink.put("\n");
+            sink.put(std::string(indent, ' '));
+            column = indent;
+        }
+        sink.put(law_text.substr(0, length));
+        column += length;
+        law_text.remove_prefix(length);
+    }
+    put_formatted(sink, STEP_COUNT_LINE, {record.step_count});
+}
+
+}  // namespace
+
 void put_step_parameters(TextSink& sink, const AttenuatorDesign& record) {
     put_formatted(sink, "\nAttenuation per step =       %8.4f dB ", {record.step_db});
-    put_formatted(sink, "\nNumber of steps =             %2d\n\n\n", {record.step_count});
+    put_formatted(sink, STEP_COUNT_LINE, {record.step_count});
 }
 
 void put_column_heading(TextSink& sink) {
@@ -36,15 +68,19 @@ void put_summary(TextSink& sink, const AttenuatorDesign& record) {
 
 namespace attenuator {
 
-void put_printed_report(TextSink& sink, const AttenuatorDesign& record) {
+void put_printed_report(TextSink& sink, const AttenuatorDesign& record, std::string_view law_text) {
     sink.put("Constant source load attenuator\n");
     sink.put(CREDIT_LINE);
     sink.put("\n\n");
     put_formatted(sink, "Source loading resistance=   %8.4f kOhm", {record.source_load});
     put_formatted(sink, "\nAttenuator wiper load res. = %8.4f kOhm", {record.wiper_load});
-    put_step_parameters(sink, record);
+    if (record.has_law) {
+        put_law_parameters(sink, record, law_text);
+    } else {
+        put_step_parameters(sink, record);
+    }
     put_column_heading(sink);
-    for (std::int16_t n = 2; n <= record.step_count; ++n) {
+    for (std::int16_t n = first_loss_step(record); n <= record.step_count; ++n) {
         put_step_row(sink, record, n);
     }
     put_summary(sink, record);

@@ -28,7 +28,9 @@ void put_summary(TextSink& sink, const AttenuatorDesign& record);
 
 // The whole printed report of a finished design record: its own title, credit line and load
 // lines, then the lines it shares with the screen report, ending in five line breaks. Line
-// breaks are "\n"; the printer channel turns them into CR LF.
-void put_printed_report(TextSink& sink, const AttenuatorDesign& record);
+// breaks are "\n"; the printer channel turns them into CR LF. A record with a law names it
+// by law_text in place of the step, and lists step 1 when that loses anything.
+void put_printed_report(TextSink& sink, const AttenuatorDesign& record,
+                        std::string_view law_text = {});
 
 }  // namespace attenuator

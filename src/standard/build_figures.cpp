@@ -40,7 +40,7 @@ BuildFigures figures_of(const model::IdealDesign& design, Series series, bool co
         figures.attenuation_error_db = figures.attenuation_db - figures.target_db;
         if (i > 0) {
             figures.step_db = figures.attenuation_db - result.positions.back().attenuation_db;
-            figures.step_error_db = *figures.step_db - design.step_db;
+            figures.step_error_db = *figures.step_db - design.positions[i].step_db.value_or(0.0);
         }
         figures.input_resistance = response.input;
         figures.input_error_percent =

@@ -35,6 +35,9 @@ struct BruteForce {
     const IdealDesign& design;
     Series series;
     int window;
+    // The index of the first position the string reaches: 1 behind the wire of position 1,
+    // 0 where position 1 loses and the string begins with a link from the input.
+    std::size_t first = 1;
 
     struct Rule {
         double least_attenuation = NONE;  // the smallest worst |error| of any string
@@ -44,7 +47,7 @@ struct BruteForce {
 
     std::span<const double> values() const { return standard::series_values(series); }
 
-    // Each string as its running sums in hundredths of an ohm, positions 2 ... N.
+    // Each string as its running sums in hundredths of an ohm, from index first on.
     std::vector<std::vector<std::int64_t>> strings() const {
         const double step =
             std::pow(10.0, 1.0 / static_cast<double>(standard::base_values(series).size())) - 1;
@@ -70,7 +73,7 @@ struct BruteForce {
                 }
             }
         };
-        grow(1, 0);
+        grow(first, 0);
         return found;
     }
 
@@ -99,17 +102,17 @@ struct BruteForce {
 
     // The smallest over strings of the worst over positions of cost(i, r1).
     template <class Cost>
-    static double least_worst(const std::vector<std::vector<std::int64_t>>& strings, Cost cost) {
+    double least_worst(const std::vector<std::vector<std::int64_t>>& strings, Cost cost) const {
         std::map<std::pair<std::size_t, std::int64_t>, double> known;
         double least = NONE;
         for (const std::vector<std::int64_t>& sums : strings) {
             double worst = 0.0;
             for (std::size_t k = 0; k < sums.size() && worst < least; ++k) {
-                const auto key = std::make_pair(k + 1, sums[k]);
+                const auto key = std::make_pair(k + first, sums[k]);
                 auto at = known.find(key);
                 if (at == known.end()) {
-                    at =
-                        known.emplace(key, cost(k + 1, static_cast<double>(sums[k]) / 100.0)).first;
+                    at = known.emplace(key, cost(k + first, static_cast<double>(sums[k]) / 100.0))
+                             .first;
                 }
                 worst = std::max(worst, at->second);
             }
@@ -231,6 +234,51 @@ TEST(ExactStringSearch, ReachesTheOptimumWhereTheBeamFellShort) {
                 worst, std::fabs(loss(r1, r2, design.load) - design.positions[i].attenuation_db));
         }
         EXPECT_NEAR(worst, c.optimum_db, 0.5e-4);
+    }
+}
+
+// A law whose position 1 loses puts a link from the input before it: the string build then
+// reaches every position's optimum by the rule as trying every string from the input does.
+TEST(ExactStringSearch, AStringFromTheInputMatchesEveryStringTried) {
+    struct Case {
+        double source, load;
+        std::vector<double> law_db;
+        Series series;
+    };
+    const Case cases[] = {
+        {10e3, 100e3, {3, 6, 10, 16}, Series::e12},
+        {10e3, 5e3, {2, 4, 8}, Series::e24},
+        {600.0, 10e3, {1, 2, 4, 8}, Series::e48},
+    };
+    for (const Case& c : cases) {
+        const IdealDesign design = testing::reference_law_design(c.source, c.load, c.law_db);
+        const BruteForce brute{design, c.series, STRING_WINDOW, 0};
+        for (double slack : {0.0, 0.05, 0.5}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.source << "/" << c.load << " " << standard::series_name(c.series)
+                         << " slack " << slack);
+            const BruteForce::Rule expected = brute.rule(slack);
+            const StandardChoice choice =
+                standard_string(design, c.series, false, {slack, STRING_WINDOW});
+            ASSERT_TRUE(choice.exact);
+            const model::Build& build = choice.build;
+            ASSERT_EQ(build.positions.size(), design.positions.size());
+            ASSERT_NE(model::find_part(build, {1, model::Arm::series}), nullptr);
+            double worst_error = 0.0;
+            double worst_deviation = 0.0;
+            for (std::size_t i = 0; i < build.positions.size(); ++i) {
+                const model::Section& divider = build.positions[i].sections[0];
+                EXPECT_EQ(divider.series.size(), i + 1);
+                const double r1 = model::series_resistance(build, divider);
+                const std::optional<double> r2 = model::shunt_resistance(build, divider);
+                const double p = r2 ? *r2 * design.load / (*r2 + design.load) : design.load;
+                worst_error = std::max(worst_error, std::fabs(loss(r1, r2, design.load) -
+                                                              design.positions[i].attenuation_db));
+                worst_deviation = std::max(worst_deviation, std::fabs(r1 + p - design.source));
+            }
+            EXPECT_NEAR(worst_error, expected.attenuation, 1e-9);
+            EXPECT_NEAR(worst_deviation, expected.input, 1e-6);
+        }
     }
 }
 

@@ -121,6 +121,9 @@ model::IdealDesign relay_design(double source, double load, double stage_db, int
         model::IdealPosition position;
         position.number = static_cast<int>(code + 1);
         position.attenuation_db = static_cast<double>(code) * stage_db;
+        if (code > 0) {
+            position.step_db = stage_db;
+        }
         design.positions.push_back(position);
     }
     const model::Build build = ideal_relay(design);

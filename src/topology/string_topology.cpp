@@ -88,6 +88,22 @@ enum class StringMethod {
     track_sum,
 };
 
+// The number of the input put in front of a string whose position 1 loses: the searches take
+// their first position for the wire at the input, and that one is not built.
+constexpr int INPUT_NUMBER = 0;
+
+// The design as the searches take it: with the input in front where position 1 loses.
+model::IdealDesign searched_design(const model::IdealDesign& design) {
+    if (design.positions.empty() || !design.positions.front().string_resistor) {
+        return design;
+    }
+    model::IdealDesign searched = design;
+    model::IdealPosition input;
+    input.number = INPUT_NUMBER;
+    searched.positions.insert(searched.positions.begin(), input);
+    return searched;
+}
+
 // Strings kept at each position by the search.
 constexpr std::size_t BEAM_WIDTH = 48;
 
@@ -162,6 +178,9 @@ class Builder {
         model::Section tap;
         for (std::size_t i = 0; i < count(); ++i) {
             const model::IdealPosition& ideal = design_.positions[i];
+            if (ideal.number == INPUT_NUMBER) {
+                continue;
+            }
             std::optional<Resistor> shunt;
             if (i == 0) {
                 shunt = first_shunt();
@@ -489,26 +508,33 @@ Settled settled(Builder& builder, double attenuation_limit, std::vector<StringPa
 }  // namespace
 
 model::Build ideal_string(const model::IdealDesign& design) {
-    if (design.positions.empty() || design.positions.front().r1 != 0.0) {
-        throw std::invalid_argument("a string starts with a wire at position 1");
+    if (design.positions.empty()) {
+        throw std::invalid_argument("a string has at least one position");
     }
     model::Build build;
     build.load = design.load;
     build.tapped_chain = true;
-    for (std::size_t n = 1; n < design.positions.size(); ++n) {
+    // Position 1 is the wire at the input, or where it loses, the first link's end.
+    const bool first_link = design.positions.front().string_resistor.has_value();
+    if (!first_link && design.positions.front().r1 != 0.0) {
+        throw std::invalid_argument("a string's position 1 is the input or has a link from it");
+    }
+    std::vector<std::size_t> links;
+    for (std::size_t n = first_link ? 0 : 1; n < design.positions.size(); ++n) {
         const model::IdealPosition& ideal = design.positions[n];
         const double resistor = ideal.string_resistor.value_or(0.0);
         if (!(resistor > 0.0 && std::isfinite(resistor))) {
             throw std::invalid_argument("position " + std::to_string(n + 1) +
                                         " has no positive finite string resistor");
         }
-        model::add_part(build, {model::single(resistor), {ideal.number, Arm::series}, resistor});
+        links.push_back(model::add_part(
+            build, {model::single(resistor), {ideal.number, Arm::series}, resistor}));
     }
     model::Section tap;
     for (std::size_t n = 0; n < design.positions.size(); ++n) {
         const model::IdealPosition& ideal = design.positions[n];
-        if (n > 0) {
-            tap.series.push_back(n - 1);
+        if (n > 0 || first_link) {
+            tap.series.push_back(links[tap.series.size()]);
         }
         model::Section divider = tap;
         if (ideal.r2) {
@@ -520,8 +546,9 @@ model::Build ideal_string(const model::IdealDesign& design) {
     return build;
 }
 
-StandardChoice standard_string(const model::IdealDesign& design, Series series, bool combine,
+StandardChoice standard_string(const model::IdealDesign& ideal, Series series, bool combine,
                                const standard::ChoiceRule& rule) {
+    const model::IdealDesign design = searched_design(ideal);
     Builder singles(design, series, false, rule);
     if (singles.count() < 2) {
         return {singles.build({}, Limits{}), true};

@@ -341,7 +341,7 @@ class CommandDesignTest(unittest.TestCase):
         for arguments in [
                 ["--source", "10k", "--load", "100k", "--db", "2", "--steps", "12",
                  "--series", "e24", "--build", "String", "--format", "JSON"],
-                ["--so", "10k", "--l", "100k", "--d", "2", "--ste", "12", "--ser", "E24",
+                ["--so", "10k", "--lo", "100k", "--d", "2", "--ste", "12", "--ser", "E24",
                  "--b=STRING", "--f", "Json"]]:
             with self.subTest(arguments=arguments):
                 result = run(arguments)
@@ -781,6 +781,125 @@ class RelayDesignTest(unittest.TestCase):
                 self.assertEqual(result.out, b"")
                 self.assertEqual(result.err,
                                  b"".join(b"attenuator: " + line + b"\n" for line in lines))
+
+class LawDesignTest(unittest.TestCase):
+    """A law of the builder's own read back: every position has the law's attenuation at the
+    source load, the report names the law and lists position 1 when it attenuates, and the
+    CSV, the JSON and the report agree."""
+
+    KIT = "0:2:34,38,42,46,50,60"
+    KIT_DB = [float(2 * k) for k in range(18)] + [38.0, 42.0, 46.0, 50.0, 60.0]
+
+    def formats(self, arguments):
+        results = {}
+        for output_format in ("report", "csv", "json"):
+            result = run(arguments + ["--format", output_format])
+            self.assertEqual(result.status, 0, result.err)
+            self.assertEqual(result.err, b"")
+            results[output_format] = result.out.decode("utf-8")
+        return results
+
+    def test_every_position_has_the_laws_attenuation(self):
+        cases = [
+            (self.KIT, self.KIT_DB),
+            ("3,6,10:5:20", [3.0, 6.0, 10.0, 15.0, 20.0]),
+            ("0:0.1:0.5", [0.0, 0.1, 0.2, 0.3, 0.4, 0.5]),
+        ]
+        source, load = 10000.0, 100000.0
+        for law, expected in cases:
+            with self.subTest(law=law):
+                out = self.formats(["--source", "10k", "--load", "100k", "--law", law])
+                document = json.loads(out["json"])
+                self.assertEqual(document["parameters"],
+                                 {"source_ohm": source, "load_ohm": load, "law_db": expected})
+                positions = document["positions"]
+                rows = list(csv.DictReader(io.StringIO(out["csv"])))
+                self.assertEqual(len(positions), len(expected))
+                self.assertEqual(len(rows), len(expected))
+                report = out["report"]
+                self.assertIn("\nAttenuation law (dB) =       %s\nNumber of steps =             "
+                              "%2d\n" % (law, len(expected)), report)
+                self.assertNotIn("Attenuation per step", report)
+                listed = parse_report_rows(report)
+                self.assertEqual(sorted(listed),
+                                 [n for n in range(1, len(expected) + 1) if expected[n - 1] > 0])
+                for index, (row, line) in enumerate(zip(positions, rows)):
+                    n = index + 1
+                    what = "position %d" % n
+                    self.assertEqual(row["attenuation_db"], expected[index], what)
+                    self.assertEqual(float(line["attenuation_db"]), expected[index], what)
+                    self.assertEqual(float(line["r1_ohm"]), row["r1_ohm"], what)
+                    if expected[index] == 0:
+                        self.assertEqual(row["r1_ohm"], 0.0)
+                        self.assertIsNone(row["d_r1_ohm"])
+                        continue
+                    f = source * 10 ** (-expected[index] / 20)
+                    self.assertTrue(math.isclose(row["r1_ohm"], source - f, rel_tol=1e-12), what)
+                    self.assertTrue(math.isclose(row["r2_ohm"], f * load / (load - f),
+                                                 rel_tol=1e-12), what)
+                    self.assertTrue(math.isclose(row["input_ohm"], source, rel_tol=1e-12), what)
+                    before = positions[index - 1]["r1_ohm"] if index > 0 else 0.0
+                    self.assertTrue(math.isclose(row["d_r1_ohm"], row["r1_ohm"] - before,
+                                                 rel_tol=1e-9), what)
+                    attenuation, r1_kohm, r2_kohm, _ = listed[n]
+                    self.assertAlmostEqual(attenuation, expected[index], places=4)
+                    self.assertAlmostEqual(r1_kohm, row["r1_ohm"] / 1000, places=4)
+                    self.assertAlmostEqual(r2_kohm, row["r2_ohm"] / 1000, places=4)
+                outputs = [row["output_ohm"] for row, db in zip(positions, expected) if db > 0]
+                self.assertEqual(document["summary"]["output_max_ohm"], max(outputs))
+                self.assertEqual(document["summary"]["output_min_ohm"], min(outputs))
+
+    def test_a_long_law_wraps_after_a_comma(self):
+        law = ",".join(str(0.5 * k + 0.25) for k in range(64))
+        result = run(["--source", "10k", "--load", "100k", "--law", law])
+        self.assertEqual(result.status, 0, result.err)
+        lines = result.out.decode("ascii").split("\n")
+        start = next(i for i, line in enumerate(lines) if line.startswith("Attenuation law"))
+        end = next(i for i, line in enumerate(lines) if line.startswith("Number of steps"))
+        head = lines[start:end]
+        self.assertGreater(len(head), 1)
+        self.assertTrue(all(len(line) <= 79 for line in head), head)
+        self.assertTrue(all(line.startswith(" " * 29) for line in head[1:]), head)
+        self.assertTrue(all(line.endswith(",") for line in head[:-1]), head)
+        self.assertEqual("".join(line[29:] for line in head), law)
+
+    def test_standard_values_and_tolerance_take_each_positions_own_step(self):
+        arguments = ["--source", "10k", "--load", "100k", "--law", self.KIT, "--series", "E24",
+                     "--channels", "2", "--tolerance", "1", "--trials", "1000"]
+        for build in ("ladder", "string"):
+            with self.subTest(build=build):
+                out = self.formats(arguments + ["--build", build])
+                rows = list(csv.DictReader(io.StringIO(out["csv"])))
+                document = json.loads(out["json"])
+                self.assertEqual(document["parameters"]["law_db"], self.KIT_DB)
+                self.assertEqual(len(rows), len(self.KIT_DB))
+                for index, row in enumerate(rows):
+                    real = float(row["attenuation_real_db"])
+                    self.assertAlmostEqual(float(row["attenuation_error_db"]),
+                                           real - self.KIT_DB[index], places=12)
+                    self.assertTrue(float(row["attenuation_p99_low_db"]) <= real
+                                    <= float(row["attenuation_p99_high_db"]), index)
+                    if index == 0:
+                        self.assertEqual(row["step_error_db"], "")
+                        continue
+                    step = real - float(rows[index - 1]["attenuation_real_db"])
+                    self.assertAlmostEqual(float(row["step_real_db"]), step, places=12)
+                    self.assertAlmostEqual(float(row["step_error_db"]),
+                                           step - (self.KIT_DB[index] - self.KIT_DB[index - 1]),
+                                           places=12)
+                self.assertIn("Standard values: E24 series, %s build" % build, out["report"])
+                self.assertIn("Tolerance: every resistor within", out["report"])
+
+
+def parse_report_rows(text):
+    """The report's rows: position -> its four numbers."""
+    rows = {}
+    for line in text.split("\n"):
+        fields = line.split()
+        if len(fields) == 5 and re.fullmatch(r"[0-9]+", fields[0]):
+            rows[int(fields[0])] = [float(field) for field in fields[1:]]
+    return rows
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "model/ideal_design.h"
 
@@ -29,6 +31,7 @@ inline model::IdealDesign reference_design(double source, double load, double st
                 position.r2 = source * load / (load - source);
             }
         } else {
+            position.step_db = step_db;
             const double q = std::pow(10.0, -(static_cast<double>(n - 1) * step_db) / 20.0);
             const double f = source * q;
             position.r1 = source - f;
@@ -40,6 +43,47 @@ inline model::IdealDesign reference_design(double source, double load, double st
                 position.r2 = f * load / (load - f);
             }
         }
+        const double shunt = position.r2 ? loaded(*position.r2) : load;
+        position.input = position.r1 + shunt;
+        position.output = position.r1 == 0.0 ? 0.0 : position.r1 * shunt / (position.r1 + shunt);
+        design.positions.push_back(position);
+    }
+    return design;
+}
+
+// The ideal values of a law's positions, each from its own loss with the same formulas: a
+// position at 0 dB the wire, the string resistor S 10^(-A / 20) (1 - 10^(-(B - A) / 20)) from
+// the loss A before (0 at the input) to the position's own B.
+inline model::IdealDesign reference_law_design(double source, double load,
+                                               const std::vector<double>& law_db) {
+    model::IdealDesign design;
+    design.source = source;
+    design.load = load;
+    const auto loaded = [load](double r2) { return r2 * load / (r2 + load); };
+    double before_db = 0.0;
+    for (std::size_t i = 0; i < law_db.size(); ++i) {
+        model::IdealPosition position;
+        position.number = static_cast<int>(i) + 1;
+        position.attenuation_db = law_db[i];
+        if (i > 0) {
+            position.step_db = law_db[i] - law_db[i - 1];
+        }
+        if (law_db[i] == 0.0) {
+            if (load > source) {
+                position.r2 = source * load / (load - source);
+            }
+        } else {
+            const double f = source * std::pow(10.0, -law_db[i] / 20.0);
+            position.r1 = source - f;
+            position.d_r1 = position.r1 - (i > 0 ? design.positions.back().r1 : 0.0);
+            position.string_resistor =
+                source * std::pow(10.0, -before_db / 20.0) *
+                -std::expm1(-(law_db[i] - before_db) * std::log(10.0) / 20.0);
+            if (load > f) {
+                position.r2 = f * load / (load - f);
+            }
+        }
+        before_db = law_db[i];
         const double shunt = position.r2 ? loaded(*position.r2) : load;
         position.input = position.r1 + shunt;
         position.output = position.r1 == 0.0 ? 0.0 : position.r1 * shunt / (position.r1 + shunt);
