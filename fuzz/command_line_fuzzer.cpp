@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/option_limits.h"
+#include "cli/step_law_text.h"
 #include "command_design/design_document.h"
 #include "command_design/design_outcome.h"
 #include "command_design/position_table.h"
@@ -212,20 +214,38 @@ void check_outcome(const std::vector<std::string>& arguments,
 void check_design(const std::vector<std::string>& arguments,
                   const attenuator::command_design::DesignRequest& accepted) {
     const bool relay = accepted.build == attenuator::topology::BuildKind::relay;
-    if (!(resistance_in_range(accepted.source_ohm) && resistance_in_range(accepted.load_ohm) &&
-          attenuator::step_db_accepted(accepted.db_per_step) &&
-          (relay
-               ? accepted.steps == 0 && accepted.stages >= attenuator::topology::RELAY_STAGES_MIN &&
-                     accepted.stages <= attenuator::topology::RELAY_STAGES_MAX &&
-                     accepted.load_ohm >= accepted.source_ohm
-               : attenuator::step_count_accepted(accepted.steps) && accepted.stages == 0))) {
+    if (accepted.law) {
+        const std::vector<double>& law = accepted.law->attenuation_db;
+        bool rising = !law.empty() && law.size() <= attenuator::MAX_STEPS;
+        for (std::size_t i = 0; rising && i < law.size(); ++i) {
+            rising = law[i] >= 0.0 && law[i] < attenuator::cli::LAW_DB_BOUND &&
+                     (i == 0 ? law[i] == 0.0 || law[i] >= attenuator::cli::STEP_DB_LOWEST
+                             : law[i] - law[i - 1] >= attenuator::cli::STEP_DB_LOWEST);
+        }
+        if (relay || !rising || accepted.steps != 0 || accepted.db_per_step != 0.0 ||
+            accepted.stages != 0 || !resistance_in_range(accepted.source_ohm) ||
+            !resistance_in_range(accepted.load_ohm)) {
+            fail(arguments, "a law out of range");
+        }
+    } else if (!(resistance_in_range(accepted.source_ohm) &&
+                 resistance_in_range(accepted.load_ohm) &&
+                 attenuator::step_db_accepted(accepted.db_per_step) &&
+                 (relay
+                      ? accepted.steps == 0 &&
+                            accepted.stages >= attenuator::topology::RELAY_STAGES_MIN &&
+                            accepted.stages <= attenuator::topology::RELAY_STAGES_MAX &&
+                            accepted.load_ohm >= accepted.source_ohm
+                      : attenuator::step_count_accepted(accepted.steps) && accepted.stages == 0))) {
         fail(arguments, "a design out of range");
     }
     attenuator::command_design::DesignRequest request = accepted;
     request.trials = TRIALS_RUN;
     if (request.series && request.build == attenuator::topology::BuildKind::string) {
-        request.steps =
-            std::min(request.steps, request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX);
+        const auto most = request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX;
+        request.steps = std::min(request.steps, most);
+        if (request.law && request.law->attenuation_db.size() > static_cast<std::size_t>(most)) {
+            request.law->attenuation_db.resize(static_cast<std::size_t>(most));
+        }
     }
     check_outcome(arguments, request);
 }
