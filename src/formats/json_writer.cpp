@@ -39,29 +39,8 @@ void append_cell(std::string& out, const Cell& cell) {
     }
 }
 
-void append_value(std::string& out, const Cell& cell) {
-    append_cell(out, cell);
-}
-
-void append_value(std::string& out, const FieldValue& value) {
-    if (const auto* cell = std::get_if<Cell>(&value)) {
-        append_cell(out, *cell);
-        return;
-    }
-    out += '[';
-    const auto& cells = std::get<std::vector<Cell>>(value);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0) {
-            out += ", ";
-        }
-        append_cell(out, cells[i]);
-    }
-    out += ']';
-}
-
-// An object of the names and their values, each a Cell or a FieldValue.
-template <typename Names, typename Values>
-void append_object(std::string& out, const Names& names, const Values& values) {
+void append_object(std::string& out, const std::vector<std::string_view>& names,
+                   const std::vector<Cell>& values) {
     out += '{';
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) {
@@ -69,20 +48,38 @@ void append_object(std::string& out, const Names& names, const Values& values) {
         }
         append_string(out, names[i]);
         out += ": ";
-        append_value(out, values[i]);
+        append_cell(out, values[i]);
+    }
+    out += '}';
+}
+
+void append_fields(std::string& out, const std::vector<Field>& fields) {
+    out += '{';
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        append_string(out, fields[i].name);
+        out += ": ";
+        if (!fields[i].is_array) {
+            append_cell(out, fields[i].value);
+            continue;
+        }
+        out += '[';
+        for (std::size_t k = 0; k < fields[i].items.size(); ++k) {
+            if (k > 0) {
+                out += ", ";
+            }
+            append_cell(out, fields[i].items[k]);
+        }
+        out += ']';
     }
     out += '}';
 }
 
 void append_section(std::string& out, const Section& section) {
     if (const auto* fields = std::get_if<std::vector<Field>>(&section)) {
-        std::vector<std::string_view> names;
-        std::vector<FieldValue> values;
-        for (const auto& field : *fields) {
-            names.push_back(field.name);
-            values.push_back(field.value);
-        }
-        append_object(out, names, values);
+        append_fields(out, *fields);
     } else if (const auto* table = std::get_if<Table>(&section)) {
         out += '[';
         for (std::size_t i = 0; i < table->rows.size(); ++i) {

@@ -74,7 +74,10 @@ TEST(JsonText, WritesSectionsInOrderOneInnerObjectPerLine) {
         {{Cell{std::int64_t{1}}, Cell{}}, {Cell{std::int64_t{2}}, Cell{7618.829679172469}}},
     };
     const std::string json = json_text({
-        {"parameters", std::vector<Field>{{"steps", std::int64_t{2}}, {"db_per_step", 3.0}}},
+        {"parameters", std::vector<Field>{{"steps", std::int64_t{2}},
+                                          {"db_per_step", 3.0},
+                                          {"law_db", std::vector<Cell>{0.0, 2.5, Cell{}}},
+                                          {"none", std::vector<Cell>{}}}},
         {"positions", table},
         {"summary", std::monostate{}},
         {"empty", Table{{"x"}, {}}},
@@ -84,7 +87,8 @@ TEST(JsonText, WritesSectionsInOrderOneInnerObjectPerLine) {
     });
     EXPECT_EQ(json,
               "{\n"
-              "  \"parameters\": {\"steps\": 2, \"db_per_step\": 3},\n"
+              "  \"parameters\": {\"steps\": 2, \"db_per_step\": 3, \"law_db\": [0, 2.5, null], "
+              "\"none\": []},\n"
               "  \"positions\": [\n"
               "    {\"position\": 1, \"r2_ohm\": null},\n"
               "    {\"position\": 2, \"r2_ohm\": 7618.829679172469}\n"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,13 +21,16 @@ struct Table {
     std::vector<std::vector<Cell>> rows;  // each as long as columns
 };
 
-// A field's value: one cell, or an array of cells (JSON only).
-using FieldValue = std::variant<Cell, std::vector<Cell>>;
-
-// A named value of a JSON object, in the order written.
+// A named value of a JSON object, in the order written: one cell, or an array of cells.
 struct Field {
+    Field(std::string_view name_, Cell value_) : name(name_), value(value_) {}
+    Field(std::string_view name_, std::vector<Cell> items_)
+        : name(name_), items(std::move(items_)), is_array(true) {}
+
     std::string_view name;
-    FieldValue value;
+    Cell value;               // unless is_array
+    std::vector<Cell> items;  // with is_array
+    bool is_array = false;
 };
 
 }  // namespace attenuator::formats
