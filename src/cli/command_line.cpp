@@ -532,15 +532,14 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     if (relay) {
         db = decibels(given, refusals);
         stages = stage_count(given, refusals);
+        const std::string codes_only = " does not go with " + relay_build_text() +
+                                       ": its positions are the 2^N codes of " +
+                                       option_name(OptionId::stages);
         if (given[OptionId::steps]) {
-            refusals.push_back(option_name(OptionId::steps) + " does not go with " +
-                               relay_build_text() + ": its positions are the 2^N codes of " +
-                               option_name(OptionId::stages));
+            refusals.push_back(option_name(OptionId::steps) + codes_only);
         }
         if (with_law) {
-            refusals.push_back(option_name(OptionId::law) + " does not go with " +
-                               relay_build_text() + ": its positions are the 2^N codes of " +
-                               option_name(OptionId::stages) + ", in steps of " +
+            refusals.push_back(option_name(OptionId::law) + codes_only + ", in steps of " +
                                option_name(OptionId::db));
         }
     } else if (with_law) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -59,6 +60,18 @@ CommandLine expect_refused(const std::vector<std::string>& arguments, const std:
     EXPECT_EQ(line.request, Request::refused) << joined(arguments);
     EXPECT_EQ(lines(line.refusals), expected) << joined(arguments);
     return line;
+}
+
+// Arguments refused with one line (several where the line holds breaks), as expected.
+struct Refused {
+    std::vector<std::string> arguments;
+    const char* expected;
+};
+
+void expect_each_refused(std::initializer_list<Refused> cases) {
+    for (const Refused& refused : cases) {
+        expect_refused(refused.arguments, std::string(refused.expected) + "\n");
+    }
 }
 
 using testing::hex_float;
@@ -532,10 +545,7 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
         EXPECT_EQ(analysed.design.build, Build::relay);
         EXPECT_TRUE(analysed.design.tolerance_pct.has_value());
     }
-    const struct {
-        std::vector<std::string> arguments;
-        const char* expected;
-    } refused[] = {
+    expect_each_refused({
         {with(relay, {"--steps", "5"}),
          "--steps does not go with --build relay: its positions are the 2^N codes of --stages"},
         {with(FIVE_STEPS, {"--stages", "4"}), "--stages goes with --build relay"},
@@ -549,10 +559,7 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
         {{"--stages", "3"},
          "--stages '3': goes with a design from the command line (--source, --load, --db and "
          "--steps)"},
-    };
-    for (const auto& [arguments, expected] : refused) {
-        expect_refused(arguments, std::string(expected) + "\n");
-    }
+    });
 }
 
 // A law stands in place of --db and --steps, for the rotary builds only; the wiper load must
@@ -570,10 +577,7 @@ TEST(ReadCommandLine, ALawGivesEveryPosition) {
     EXPECT_EQ(line.design.build, Build::string);
     // A law of 0 dB alone has no loss to check the wiper load at.
     EXPECT_EQ(read({"--source", "10k", "--load", "1", "--law", "0"}).request, Request::design);
-    const struct {
-        std::vector<std::string> arguments;
-        const char* expected;
-    } refused[] = {
+    expect_each_refused({
         {with(law, {"--db", "2"}),
          "--db does not go with --law, which gives the attenuation of every position"},
         {with(law, {"--steps", "5", "--db", "x"}),
@@ -600,10 +604,7 @@ TEST(ReadCommandLine, ALawGivesEveryPosition) {
         {{"--source", "10k", "--load", "8k", "--law", "1,2"},
          "--load 8k is too small for a 10k source at the law's least loss, 1 dB: the wiper load "
          "must be at least 8.92k"},
-    };
-    for (const auto& [arguments, expected] : refused) {
-        expect_refused(arguments, std::string(expected) + "\n");
-    }
+    });
 }
 
 constexpr std::string_view AT_LEAST = "the wiper load must be at least ";

@@ -64,17 +64,34 @@ struct Entry {
     std::string refusal;
 };
 
+Entry refused(std::string rule) {
+    return {{}, {}, std::move(rule)};
+}
+
+std::string out_of_range(double loss) {
+    return number(loss) + " is out of range (0 to below " + number(LAW_DB_BOUND) + " dB)";
+}
+
+std::string too_many() {
+    return "more than " + std::to_string(MAX_STEPS) + " positions";
+}
+
+// The pieces of text between the separators, empty ones included.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        const std::size_t at = text.find(separator, start);
+        pieces.push_back(text.substr(start, at - start));
+        if (at == std::string_view::npos) {
+            return pieces;
+        }
+        start = at + 1;
+    }
+}
+
 Entry read_range(std::string_view entry) {
     const auto quoted = quote_argument(entry);
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t colon = entry.find(':', start);
-        parts.push_back(entry.substr(start, colon - start));
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        start = colon + 1;
-    }
+    const std::vector<std::string_view> parts = split(entry, ':');
     DecimalRead read[3];
     bool readable = parts.size() == 3;
     for (std::size_t i = 0; readable && i < 3; ++i) {
@@ -82,48 +99,39 @@ Entry read_range(std::string_view entry) {
         readable = read[i].is_value;
     }
     if (!readable) {
-        return {{}, {}, quoted + " is not a range (FROM:STEP:TO in dB, such as 0:2:34)"};
+        return refused(quoted + " is not a range (FROM:STEP:TO in dB, such as 0:2:34)");
     }
     const DecimalRead& from = read[0];
     const DecimalRead& step = read[1];
     const DecimalRead& to = read[2];
     if (step.negative || !(step.value > 0.0)) {
-        return {{}, {}, quoted + ": the step of a range must be above 0 dB"};
+        return refused(quoted + ": the step of a range must be above 0 dB");
     }
     if (!(to.value > from.value)) {
-        return {{},
-                {},
-                quoted + " does not rise: " + number(to.value) + " after " + number(from.value)};
+        return refused(quoted + " does not rise: " + number(to.value) + " after " +
+                       number(from.value));
     }
     if (from.value < 0.0) {
-        return {
-            {},
-            {},
-            number(from.value) + " is out of range (0 to below " + number(LAW_DB_BOUND) + " dB)"};
+        return refused(out_of_range(from.value));
     }
     const int exponent = std::min({from.exponent, step.exponent, to.exponent});
     const auto first = in_units(from, exponent);
     const auto increment = in_units(step, exponent);
     const auto last = in_units(to, exponent);
     if (!first || !increment || !last) {
-        return {{},
-                {},
-                quoted + " has too many digits for a range (at most " +
-                    std::to_string(RANGE_DIGITS_MAX) +
-                    " from the first figure to the last decimal place)"};
+        return refused(quoted + " has too many digits for a range (at most " +
+                       std::to_string(RANGE_DIGITS_MAX) +
+                       " from the first figure to the last decimal place)");
     }
     if ((*last - *first) % *increment != 0) {
-        return {{},
-                {},
-                quoted + ": steps of " + number(step.value) + " dB from " + number(from.value) +
-                    " miss " + number(to.value)};
+        return refused(quoted + ": steps of " + number(step.value) + " dB from " +
+                       number(from.value) + " miss " + number(to.value));
     }
-    Entry range;
     const std::int64_t count = (*last - *first) / *increment + 1;
     if (count > MAX_STEPS) {
-        range.refusal = "more than " + std::to_string(MAX_STEPS) + " positions";
-        return range;
+        return refused(too_many());
     }
+    Entry range;
     for (std::int64_t k = 0; k < count; ++k) {
         range.losses.push_back(decimal_value(*first + k * *increment, exponent));
     }
@@ -136,18 +144,15 @@ Entry read_entry(std::string_view entry) {
         return read_range(entry);
     }
     if (entry.empty()) {
-        return {{},
-                {},
-                "an empty entry (the entries are numbers of dB or FROM:STEP:TO, "
-                "separated by commas)"};
+        return refused(
+            "an empty entry (the entries are numbers of dB or FROM:STEP:TO, "
+            "separated by commas)");
     }
     const ValueRead read = read_decibels(entry);
     if (!read.is_value) {
-        return {{},
-                {},
-                quote_argument(entry) +
-                    " is not an attenuation (a number of dB: 3, 1.5, 0.75dB) nor a "
-                    "range (FROM:STEP:TO)"};
+        return refused(quote_argument(entry) +
+                       " is not an attenuation (a number of dB: 3, 1.5, 0.75dB) nor a "
+                       "range (FROM:STEP:TO)");
     }
     const double loss = read.value + 0.0;  // -0 is 0
     return {{loss}, number(loss), {}};
@@ -157,16 +162,14 @@ Entry read_entry(std::string_view entry) {
 
 LawRead read_step_law(std::string_view text) {
     command_design::StepLaw law;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = text.find(',', start);
-        const Entry entry = read_entry(text.substr(start, comma - start));
+    for (const std::string_view piece : split(text, ',')) {
+        const Entry entry = read_entry(piece);
         if (!entry.refusal.empty()) {
             return {std::nullopt, entry.refusal};
         }
         for (const double loss : entry.losses) {
             if (!(loss >= 0.0 && loss < LAW_DB_BOUND)) {
-                return {std::nullopt, number(loss) + " is out of range (0 to below " +
-                                          number(LAW_DB_BOUND) + " dB)"};
+                return {std::nullopt, out_of_range(loss)};
             }
             const double before = law.attenuation_db.empty() ? 0.0 : law.attenuation_db.back();
             if (!law.attenuation_db.empty() && !(loss > before)) {
@@ -178,15 +181,11 @@ LawRead read_step_law(std::string_view text) {
                         "rises by less than " + number(STEP_DB_LOWEST) + " dB to " + number(loss)};
             }
             if (law.attenuation_db.size() == MAX_STEPS) {
-                return {std::nullopt, "more than " + std::to_string(MAX_STEPS) + " positions"};
+                return {std::nullopt, too_many()};
             }
             law.attenuation_db.push_back(loss);
         }
         law.text.append(law.text.empty() ? "" : ",").append(entry.text);
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        start = comma + 1;
     }
     return {std::move(law), {}};
 }
