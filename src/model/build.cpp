@@ -71,6 +71,16 @@ Response response(const Build& build, const Position& position) {
     // it (the wiper load behind the last), the losses summed in that order: a chain grown at
     // its input then adds one divider's figures to the ones it had, rounding for rounding.
     Response figures;
+    if (position.grounded) {
+        // The short behind the last divider takes its shunt out; the rest see the input
+        // of the dividers behind them as before.
+        double behind = series[count - 1];
+        for (std::size_t k = count - 1; k-- > 0;) {
+            behind = input_resistance(series[k], shunts[k], behind);
+        }
+        figures.input = behind;
+        return figures;
+    }
     double behind = build.load;
     for (std::size_t k = count; k-- > 0;) {
         figures.attenuation_db =

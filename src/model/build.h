@@ -40,9 +40,12 @@ struct Section {
 
 // One switch position: the chain of dividers from the source to the wiper load. A rotary
 // build's position is one divider; a relay build's code is the stages it switches in, in
-// chain order, then the termination.
+// chain order, then the termination. A grounded position (a mute position) has the output
+// tied to ground behind its chain: it passes nothing, and the source sees the chain ending
+// in that short.
 struct Position {
     std::vector<Section> sections;
+    bool grounded = false;
 };
 
 struct Build {
@@ -73,6 +76,8 @@ std::optional<double> shunt_resistance(const Build& build, const Section& sectio
 // What a position does with the printed values of its parts, the wiper load attached: the
 // textbook figures of each divider (model/divider.h), each loaded by the input of the
 // dividers behind it, so that a position of one divider reads exactly as that divider.
+// A grounded position has no loss to give (its attenuation_db stays 0 and stands for
+// nothing) and an output of 0.
 struct Response {
     double attenuation_db = 0.0;  // the dividers' losses added, from the load on
     double input = 0.0;           // what the source sees

@@ -14,8 +14,14 @@ namespace attenuator::model {
 // Switch position n = 1 ... N. A position at 0 dB (position 1 of equal steps, or of a law
 // that begins at 0 dB) has the wiper at the input: R1 is a wire (0), and R2 the shunt that
 // keeps the source's load, where the load is above the source.
+// A mute position, the last when there is one, passes nothing while the source still sees
+// S: R1 = S (the whole string in the string build) with the output tied to ground. It has
+// no loss (attenuation_db 0 stands for nothing), no step and no R2; its d-R1 and string
+// resistor are the rest of the string, S x 10^(-A / 20) behind the loss A of the position
+// before; input S, output 0.
 struct IdealPosition {
     int number = 0;
+    bool mute = false;
     double attenuation_db = 0.0;  // the loss the position is to have: (n - 1) x step, or the law's
     std::optional<double> step_db;  // the loss it adds to position n - 1's; none at position 1
     double r1 = 0.0;

@@ -13,6 +13,10 @@ Score score_of(double r1, std::optional<double> r2, double source, double load, 
                  std::fabs(model::input_resistance(r1, r2, load) - source)};
 }
 
+Score mute_score(double r1, double source) {
+    return Score{0.0, std::fabs(r1 - source)};
+}
+
 double pair_margin_ohm(double source) {
     return source * (PAIR_MARGIN_PERCENT / 100.0);
 }

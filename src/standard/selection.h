@@ -37,6 +37,10 @@ struct Score {
 // The score of R1 and R2 (none: no shunt) with the load attached, against target_db.
 Score score_of(double r1, std::optional<double> r2, double source, double load, double target_db);
 
+// The score of a mute position's R1 (the output tied to ground behind it): no loss to miss,
+// and the source sees R1 itself.
+Score mute_score(double r1, double source);
+
 struct Scored {
     Score score;
     int parts = 0;  // the parts to solder: one per single value, two per pair
