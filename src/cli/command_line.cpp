@@ -300,17 +300,23 @@ std::optional<std::int16_t> count(const GivenTexts& given, std::vector<std::stri
     return static_cast<std::int16_t>(*steps);
 }
 
-std::optional<command_design::StepLaw> step_law(const GivenTexts& given,
-                                                std::vector<std::string>& refusals) {
+LawRead step_law(const GivenTexts& given, std::vector<std::string>& refusals) {
     const std::optional<std::string>& text = given[OptionId::law];
     if (!text) {
-        return std::nullopt;
+        return {};
     }
     LawRead read = read_step_law(*text);
     if (!read.law) {
         refuse(refusals, OptionId::law, *text, read.refusal);
     }
-    return std::move(read.law);
+    return read;
+}
+
+// The refusal of --mute where the positions leave no room for it.
+std::string no_room_for_mute(OptionId option, const std::string& text) {
+    return option_name(option) + " " + quote_argument(text) + " with " +
+           option_name(OptionId::mute) + ": at most " + std::to_string(MAX_STEPS) +
+           " positions, the mute one among them";
 }
 
 // text with A to Z in lower case, and no other byte changed, in every locale.
@@ -529,6 +535,7 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     std::optional<std::int16_t> steps;
     std::optional<int> stages;
     std::optional<command_design::StepLaw> law;
+    bool mute = given[OptionId::mute].has_value();
     if (relay) {
         db = decibels(given, refusals);
         stages = stage_count(given, refusals);
@@ -542,8 +549,23 @@ void read_design(const GivenTexts& given, CommandLine& line) {
             refusals.push_back(option_name(OptionId::law) + codes_only + ", in steps of " +
                                option_name(OptionId::db));
         }
+        if (mute) {
+            refusals.push_back(option_name(OptionId::mute) + " does not go with " +
+                               relay_build_text() +
+                               " in this version: its mute relay is not "
+                               "built yet");
+        }
     } else if (with_law) {
-        law = step_law(given, refusals);
+        LawRead read = step_law(given, refusals);
+        law = std::move(read.law);
+        if (law && mute && !read.mute) {
+            // --mute adds to a law what its own mute entry would.
+            if (law->attenuation_db.size() == MAX_STEPS) {
+                refusals.push_back(no_room_for_mute(OptionId::law, *given[OptionId::law]));
+            }
+            law->text.append(",").append(MUTE_ENTRY);
+        }
+        mute = mute || read.mute;
         for (const OptionId replaced : {OptionId::db, OptionId::steps}) {
             if (given[replaced] && given[OptionId::law]) {
                 refusals.push_back(option_name(replaced) + " does not go with " +
@@ -554,6 +576,9 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     } else {
         db = decibels(given, refusals);
         steps = count(given, refusals);
+        if (steps && mute && *steps == MAX_STEPS) {
+            refusals.push_back(no_room_for_mute(OptionId::steps, *given[OptionId::steps]));
+        }
     }
     if (!relay && given[OptionId::stages]) {
         refusals.push_back(option_name(OptionId::stages) + " goes with " + relay_build_text());
@@ -613,6 +638,7 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     line.design.steps = steps.value_or(0);
     line.design.stages = stages.value_or(0);
     line.design.law = std::move(law);
+    line.design.mute = mute;
     line.design.format = *format;
 }
 

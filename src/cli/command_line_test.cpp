@@ -607,6 +607,41 @@ TEST(ReadCommandLine, ALawGivesEveryPosition) {
     });
 }
 
+TEST(ReadCommandLine, AMuteFollowsEitherFormAndCountsAmongThePositions) {
+    const CommandLine steps = read(with(FIVE_STEPS, {"--mute"}));
+    ASSERT_EQ(steps.request, Request::design) << lines(steps.refusals);
+    EXPECT_TRUE(steps.design.mute);
+    EXPECT_EQ(steps.design.steps, 5);
+    EXPECT_FALSE(read(FIVE_STEPS).design.mute);
+    const std::vector<std::string> law = {"--source", "10k", "--load", "100k", "--law"};
+    // The law's own mute and --mute are one mute position, named once.
+    for (const auto& arguments : {with(law, {"0:2:6,mute"}), with(law, {"0:2:6", "--mute"}),
+                                  with(law, {"0:2:6,mute", "--mute"})}) {
+        const CommandLine line = read(arguments);
+        ASSERT_EQ(line.request, Request::design) << lines(line.refusals);
+        EXPECT_TRUE(line.design.mute) << joined(arguments);
+        EXPECT_EQ(line.design.law->attenuation_db, (std::vector<double>{0, 2, 4, 6}));
+        EXPECT_EQ(line.design.law->text, "0:2:6,mute");
+    }
+    EXPECT_EQ(
+        read({"--source", "10k", "--load", "100k", "--db", "1", "--steps", "63", "--mute"}).request,
+        Request::design);
+    expect_each_refused({
+        {{"--source", "10k", "--load", "100k", "--db", "1", "--steps", "64", "--mute"},
+         "--steps '64' with --mute: at most 64 positions, the mute one among them"},
+        {with(law, {"0:1:63", "--mute"}),
+         "--law '0:1:63' with --mute: at most 64 positions, the mute one among them"},
+        {with(law, {"0:1:63,mute"}), "--law '0:1:63,mute': more than 64 positions"},
+        {{"--mute"},
+         "--mute goes with a design from the command line (--source, --load, --db and "
+         "--steps)"},
+        {{"--source", "10k", "--load", "100k", "--db", "1", "--build", "relay", "--stages", "3",
+          "--mute"},
+         "--mute does not go with --build relay in this version: its mute relay is not built "
+         "yet"},
+    });
+}
+
 constexpr std::string_view AT_LEAST = "the wiper load must be at least ";
 
 TEST(ReadCommandLine, RefusesADesignWhoseShuntWouldNotBePositive) {

@@ -76,7 +76,13 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "position in dB, comma-separated and rising from the first\n"
      "(which may be 0), a range of equal steps as FROM:STEP:TO\n"
      "(0:2:34,38,42,46,50,60); each below 1260, at most 64\n"
-     "positions",
+     "positions; mute as the last entry is --mute",
+     nullptr},
+    {OptionId::mute, "mute", 0, "", OptionGroup::design, false,
+     "a mute position behind the last, one of the 64: R1 is the\n"
+     "source load and the output is tied to ground, so it passes\n"
+     "nothing and still loads the source equally (the string\n"
+     "build's string ends on a contact tied to ground)",
      nullptr},
     {OptionId::stages, "stages", 0, "N", OptionGroup::design, false,
      "with --build relay, in place of --steps: N relay stages, 2 to\n"

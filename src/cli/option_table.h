@@ -20,6 +20,7 @@ enum class OptionId {
     db,
     steps,
     law,
+    mute,
     stages,
     format,
     series,

@@ -151,8 +151,8 @@ Entry read_entry(std::string_view entry) {
     const ValueRead read = read_decibels(entry);
     if (!read.is_value) {
         return refused(quote_argument(entry) +
-                       " is not an attenuation (a number of dB: 3, 1.5, 0.75dB) nor a "
-                       "range (FROM:STEP:TO)");
+                       " is not an attenuation (a number of dB: 3, 1.5, 0.75dB), a "
+                       "range (FROM:STEP:TO) nor mute");
     }
     const double loss = read.value + 0.0;  // -0 is 0
     return {{loss}, number(loss), {}};
@@ -162,7 +162,22 @@ Entry read_entry(std::string_view entry) {
 
 LawRead read_step_law(std::string_view text) {
     command_design::StepLaw law;
-    for (const std::string_view piece : split(text, ',')) {
+    const std::vector<std::string_view> pieces = split(text, ',');
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const std::string_view piece = pieces[index];
+        if (piece == MUTE_ENTRY) {
+            if (index + 1 != pieces.size()) {
+                return {std::nullopt, "mute is the last entry, with nothing after it"};
+            }
+            if (law.attenuation_db.empty()) {
+                return {std::nullopt, "mute comes after the attenuations of the other positions"};
+            }
+            if (law.attenuation_db.size() == MAX_STEPS) {
+                return {std::nullopt, too_many()};
+            }
+            law.text.append(",").append(MUTE_ENTRY);
+            return {std::move(law), {}, true};
+        }
         const Entry entry = read_entry(piece);
         if (!entry.refusal.empty()) {
             return {std::nullopt, entry.refusal};

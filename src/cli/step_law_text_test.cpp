@@ -68,6 +68,26 @@ TEST(ReadStepLaw, ReadsEveryLossAsTheDoubleOfItsDecimal) {
     }
 }
 
+TEST(ReadStepLaw, AMuteEntryEndsTheLawWithoutALossOfItsOwn) {
+    const AcceptedLaw cases[] = {
+        {"0:2:34,38,42,46,50,60,mute",
+         joined(decimal_range(0, 2, 34, 0), {"38", "42", "46", "50", "60"}),
+         "0:2:34,38,42,46,50,60,mute"},
+        {"3,mute", {"3"}, "3,mute"},
+        // 63 losses and mute are the 64 positions.
+        {"0:1:62,mute", decimal_range(0, 1, 62, 0), "0:1:62,mute"},
+    };
+    for (const AcceptedLaw& accepted : cases) {
+        SCOPED_TRACE(accepted.text);
+        const LawRead read = read_step_law(accepted.text);
+        ASSERT_TRUE(read.law.has_value()) << read.refusal;
+        EXPECT_TRUE(read.mute);
+        EXPECT_EQ(read.law->attenuation_db, doubles(accepted.losses));
+        EXPECT_EQ(read.law->text, accepted.named);
+    }
+    EXPECT_FALSE(read_step_law("0:1:63").mute);
+}
+
 TEST(ReadStepLaw, RefusesEachFaultWithItsReason) {
     const std::pair<std::string, std::string> cases[] = {
         {"",
@@ -80,11 +100,20 @@ TEST(ReadStepLaw, RefusesEachFaultWithItsReason) {
          "an empty entry (the entries are numbers of dB or FROM:STEP:TO, separated by "
          "commas)"},
         {"0,x",
-         "'x' is not an attenuation (a number of dB: 3, 1.5, 0.75dB) nor a range "
-         "(FROM:STEP:TO)"},
+         "'x' is not an attenuation (a number of dB: 3, 1.5, 0.75dB), a range "
+         "(FROM:STEP:TO) nor mute"},
         {"0, 2",
-         "' 2' is not an attenuation (a number of dB: 3, 1.5, 0.75dB) nor a range "
-         "(FROM:STEP:TO)"},
+         "' 2' is not an attenuation (a number of dB: 3, 1.5, 0.75dB), a range "
+         "(FROM:STEP:TO) nor mute"},
+        // Mute ends a law that has a loss before it, and counts among its positions.
+        {"mute", "mute comes after the attenuations of the other positions"},
+        {"mute,1", "mute is the last entry, with nothing after it"},
+        {"0,mute,2", "mute is the last entry, with nothing after it"},
+        {"0,mute,mute", "mute is the last entry, with nothing after it"},
+        {"0:1:63,mute", "more than 64 positions"},
+        {"0,Mute",
+         "'Mute' is not an attenuation (a number of dB: 3, 1.5, 0.75dB), a range "
+         "(FROM:STEP:TO) nor mute"},
         {"2,1", "not rising: 1 after 2"},
         {"0,2,2", "not rising: 2 after 2"},
         {"0:2:10,10", "not rising: 10 after 10"},

@@ -9,16 +9,26 @@ formats::Table positions_table(const DesignOutcome& outcome) {
     formats::Table table;
     table.columns = {"position", "attenuation_db", "r1_ohm",    "r2_ohm",
                      "d_r1_ohm", "input_ohm",      "output_ohm"};
-    for (const model::IdealPosition& position : outcome.ladder.ideal.positions) {
-        table.rows.push_back({std::int64_t{position.number}, position.attenuation_db, position.r1,
-                              optional_cell(position.r2), optional_cell(position.d_r1),
-                              position.input, position.output});
+    const std::vector<model::IdealPosition>& positions = outcome.ladder.ideal.positions;
+    for (const model::IdealPosition& position : positions) {
+        // A mute position has no loss, and its R2 is the wire that ties the output to ground.
+        table.rows.push_back(
+            {std::int64_t{position.number},
+             position.mute ? formats::Cell{} : formats::Cell{position.attenuation_db}, position.r1,
+             position.mute ? formats::Cell{0.0} : optional_cell(position.r2),
+             optional_cell(position.d_r1), position.input, position.output});
     }
     if (outcome.chosen) {
         append_standard_columns(table, *outcome.chosen);
     }
     if (outcome.tolerance) {
         append_tolerance_columns(table, *outcome.tolerance);
+    }
+    if (!positions.empty() && positions.back().mute) {
+        table.columns.push_back("mute");
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            table.rows[i].push_back(formats::Flag{positions[i].mute});
+        }
     }
     return table;
 }

@@ -29,7 +29,8 @@ struct DesignOutcome {
 
 // One row per position, columns position, attenuation_db, r1_ohm, r2_ohm, d_r1_ohm,
 // input_ohm, output_ohm, then the standard values' columns and the tolerance columns where
-// there are any. These names are an interface: later columns only follow them.
+// there are any, and with a mute position the column mute, 1 on its row and 0 on the others.
+// These names are an interface: later columns only follow them.
 formats::Table positions_table(const DesignOutcome& outcome);
 
 // The sections parameters, positions, parts (with standard values) and summary (null for a

@@ -35,7 +35,7 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
         return outcome;
     }
     outcome.ladder = compute_ladder_design(
-        {request.source_ohm, request.load_ohm, request.db_per_step, request.steps},
+        {request.source_ohm, request.load_ohm, request.db_per_step, request.steps, request.mute},
         request.law ? std::span<const double>(request.law->attenuation_db)
                     : std::span<const double>());
     if (request.series) {

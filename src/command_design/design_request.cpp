@@ -34,14 +34,20 @@ std::vector<formats::Field> design_parameters(const DesignRequest& request) {
         for (const double loss : request.law->attenuation_db) {
             law.emplace_back(loss);
         }
+        if (request.mute) {
+            law.emplace_back();
+        }
         parameters.push_back({"law_db", std::move(law)});
-        return parameters;
-    }
-    parameters.push_back({"db_per_step", request.db_per_step});
-    if (request.build == topology::BuildKind::relay) {
-        parameters.push_back({"stages", std::int64_t{request.stages}});
     } else {
-        parameters.push_back({"steps", std::int64_t{request.steps}});
+        parameters.push_back({"db_per_step", request.db_per_step});
+        if (request.build == topology::BuildKind::relay) {
+            parameters.push_back({"stages", std::int64_t{request.stages}});
+        } else {
+            parameters.push_back({"steps", std::int64_t{request.steps}});
+        }
+    }
+    if (request.mute) {
+        parameters.push_back({"mute", formats::Flag{true}});
     }
     return parameters;
 }

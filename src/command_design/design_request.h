@@ -49,6 +49,9 @@ struct DesignRequest {
     double db_per_step = 0.0;
     std::int16_t steps = 0;  // none (0) in the relay build, whose positions are its codes
     std::optional<StepLaw> law;
+    // A mute position behind the last (the law's text then ends in it): it counts among the
+    // MAX_STEPS positions; in the relay build, one more relay that ties the output to ground.
+    bool mute = false;
     int stages = 0;  // the relay build's stages, RELAY_STAGES_MIN ... MAX; else 0
     OutputFormat format = OutputFormat::report;
 
@@ -74,7 +77,7 @@ struct DesignRequest {
 
 // The JSON parameters that give the design: source_ohm, load_ohm, db_per_step, then steps,
 // or in the relay build stages; with a law, law_db (the loss of every position) in place of
-// db_per_step and steps.
+// db_per_step and steps, its mute position null; then mute, true, where there is one.
 std::vector<formats::Field> design_parameters(const DesignRequest& request);
 
 // The rule the request's standard values are chosen by, the window settled for its build.

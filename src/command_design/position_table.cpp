@@ -54,6 +54,18 @@ LadderDesign compute_ladder_design(const DesignParameters& parameters,
         position.output = loaded_output_resistance(record, n) * OHMS_PER_KOHM;
         ideal.positions.push_back(position);
     }
+    if (parameters.mute) {
+        add_mute_step(record);
+        const std::int16_t n = mute_step(record);
+        model::IdealPosition mute;
+        mute.number = n;
+        mute.mute = true;
+        mute.r1 = parameters.source_ohm;
+        mute.d_r1 = r1_difference(record, n) * OHMS_PER_KOHM;
+        mute.string_resistor = string_resistor(record, n) * OHMS_PER_KOHM;
+        mute.input = parameters.source_ohm;
+        ideal.positions.push_back(mute);
+    }
     compute_output_extremes(record);
     if (first_loss <= record.step_count) {
         ladder.extremes =

@@ -17,6 +17,7 @@ struct DesignParameters {
     double load_ohm = 0.0;
     double db_per_step = 0.0;
     std::int16_t steps = 0;
+    bool mute = false;  // a mute position behind the last
 };
 
 // The largest and smallest output resistance over the positions that lose anything, as the
@@ -36,7 +37,8 @@ struct LadderDesign {
 // Runs the ladder calculation on parameters, which must be buildable (the load above the
 // source load times 10^(-L / 20), L the smallest loss above 0 dB), and tabulates every
 // position. With a law (the loss of every position, rising, at most MAX_STEPS of them) the
-// law gives the positions in place of the step and the count.
+// law gives the positions in place of the step and the count. A mute position, the last,
+// comes behind them (at most MAX_STEPS positions in all).
 LadderDesign compute_ladder_design(const DesignParameters& parameters,
                                    std::span<const double> law_db = {});
 

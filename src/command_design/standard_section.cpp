@@ -74,13 +74,29 @@ std::string marking(const model::Part* part) {
            (standard::ideal_out_of_range(*part) ? std::string(OUT_OF_RANGE_MARK) : "");
 }
 
+void put_mute_note(TextSink& sink, topology::BuildKind build, int position) {
+    const std::string number = formatted_text("%d", {ReportArg::whole(position)});
+    put_formatted(
+        sink,
+        build == topology::BuildKind::string
+            ? "\nPosition %s mutes: the string's last resistor ends on its contact, which "
+              "is\nwired to ground"
+            : "\nPosition %s mutes: its R1 from the input, and its shunt contact wired to "
+              "ground",
+        {std::string_view(number)});
+}
+
 std::string error_text(double error, int decimals) {
     return formatted_text(fixed_format(decimals, true), {shown_error(error, decimals)});
 }
 
 void append_figure_texts(std::vector<std::string>& row, const PositionFigures& position) {
-    row.push_back(decibels_text(position.attenuation_db));
-    row.push_back(error_text(position.attenuation_error_db, DB_DECIMALS));
+    if (position.mute) {
+        row.insert(row.end(), {std::string(MUTE_TEXT), ""});
+    } else {
+        row.push_back(decibels_text(position.attenuation_db));
+        row.push_back(error_text(position.attenuation_error_db, DB_DECIMALS));
+    }
     row.push_back(position.step_db ? decibels_text(*position.step_db) : "");
     row.push_back(position.step_error_db ? error_text(*position.step_error_db, DB_DECIMALS) : "");
     row.push_back(standard::resistor_marking(position.input_resistance));
@@ -89,8 +105,12 @@ void append_figure_texts(std::vector<std::string>& row, const PositionFigures& p
 }
 
 void append_figure_cells(std::vector<formats::Cell>& row, const PositionFigures& position) {
-    row.push_back(position.attenuation_db);
-    row.push_back(position.attenuation_error_db);
+    if (position.mute) {
+        row.insert(row.end(), 2, formats::Cell{});
+    } else {
+        row.push_back(position.attenuation_db);
+        row.push_back(position.attenuation_error_db);
+    }
     row.push_back(optional_cell(position.step_db));
     row.push_back(optional_cell(position.step_error_db));
     row.push_back(position.input_resistance);
@@ -233,11 +253,15 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
         } else {
             row.push_back(series != nullptr ? marking(series) : "wire");
         }
-        row.push_back(marking(model::find_part(chosen, {n, Arm::shunt})));
+        // A mute position's shunt is the wire that ties the output to ground.
+        row.push_back(position.mute ? "wire" : marking(model::find_part(chosen, {n, Arm::shunt})));
         append_figure_texts(row, position);
         grid.add_row(std::move(row));
     }
     grid.put(sink);
+    if (!figures.positions.empty() && figures.positions.back().mute) {
+        put_mute_note(sink, build, figures.positions.back().position);
+    }
     put_worst_errors(sink, figures, POSITIONS);
     sink.put("\n\n");
     put_parts_list(sink, parts, channels);
@@ -263,7 +287,7 @@ void append_standard_columns(formats::Table& table, const BuildFigures& figures)
         const model::Part* shunt = model::find_part(chosen, {position.position, Arm::shunt});
         std::vector<formats::Cell>& row = table.rows[i];
         row.push_back(position.real_r1);
-        row.push_back(value_cell(shunt));
+        row.push_back(position.mute ? formats::Cell{0.0} : value_cell(shunt));
         row.push_back(string ? value_cell(series) : formats::Cell{});
         append_figure_cells(row, position);
         if (figures.combine) {

@@ -31,6 +31,9 @@ inline constexpr int PERCENT_DECIMALS = 2;
 // series' range; "none" for no part.
 std::string marking(const model::Part* part);
 
+// The line that says how a rotary build's mute position (its number) is wired.
+void put_mute_note(TextSink& sink, topology::BuildKind build, int position);
+
 // An error with its sign at decimals; one that rounds to nothing shows as +0.
 std::string error_text(double error, int decimals);
 

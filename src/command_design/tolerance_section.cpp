@@ -3,6 +3,7 @@
 #include <string>
 
 #include "command_design/section_values.h"
+#include "command_design/standard_section.h"
 #include "formats/number_text.h"
 #include "report/text_grid.h"
 #include "standard/resistor_marking.h"
@@ -19,6 +20,9 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::B
     options.trials = analysis.trials;
     options.seed = analysis.seed;
     analysis.spread = tolerance::monte_carlo(build, analysis.tolerance_pct, options);
+    for (const model::Position& position : build.positions) {
+        analysis.grounded.push_back(position.grounded);
+    }
     return analysis;
 }
 
@@ -41,16 +45,28 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
     for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
-        grid.add_row({numbering.number_text(i), decibels_text(worst.attenuation_db.low),
-                      decibels_text(worst.attenuation_db.high),
-                      decibels_text(spread.attenuation_db.low),
-                      decibels_text(spread.attenuation_db.high), decibels_text(spread.mismatch_db),
-                      standard::resistor_marking(worst.input_ohms.low),
-                      standard::resistor_marking(worst.input_ohms.high),
-                      standard::resistor_marking(spread.input_ohms.low),
-                      standard::resistor_marking(spread.input_ohms.high)});
+        std::vector<std::string> row{numbering.number_text(i)};
+        if (analysis.grounded[i]) {
+            row.insert(row.end(), {std::string(MUTE_TEXT), "", "", "", ""});
+        } else {
+            row.insert(
+                row.end(),
+                {decibels_text(worst.attenuation_db.low), decibels_text(worst.attenuation_db.high),
+                 decibels_text(spread.attenuation_db.low),
+                 decibels_text(spread.attenuation_db.high), decibels_text(spread.mismatch_db)});
+        }
+        row.insert(row.end(), {standard::resistor_marking(worst.input_ohms.low),
+                               standard::resistor_marking(worst.input_ohms.high),
+                               standard::resistor_marking(spread.input_ohms.low),
+                               standard::resistor_marking(spread.input_ohms.high)});
+        grid.add_row(std::move(row));
     }
     grid.put(sink);
+    // Without a standard section, which says how a mute position is wired, this one does.
+    if (!standard_values && build != topology::BuildKind::relay && !analysis.grounded.empty() &&
+        analysis.grounded.back()) {
+        put_mute_note(sink, build, static_cast<int>(analysis.grounded.size()));
+    }
     const std::string mismatch = decibels_text(analysis.spread.worst_mismatch_db);
     const std::string mismatch_at = numbering.number_text(analysis.spread.worst_mismatch_position);
     put_formatted(sink, "\n\nWorst channel mismatch (99th percentile) = %s dB at %s %s",
@@ -71,11 +87,13 @@ void append_tolerance_columns(formats::Table& table, const ToleranceAnalysis& an
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
         std::vector<formats::Cell>& row = table.rows[i];
-        row.push_back(worst.attenuation_db.low);
-        row.push_back(worst.attenuation_db.high);
-        row.push_back(spread.attenuation_db.low);
-        row.push_back(spread.attenuation_db.high);
-        row.push_back(spread.mismatch_db);
+        if (analysis.grounded[i]) {
+            row.insert(row.end(), 5, formats::Cell{});
+        } else {
+            row.insert(row.end(),
+                       {worst.attenuation_db.low, worst.attenuation_db.high,
+                        spread.attenuation_db.low, spread.attenuation_db.high, spread.mismatch_db});
+        }
         row.push_back(worst.input_ohms.low);
         row.push_back(worst.input_ohms.high);
         row.push_back(spread.input_ohms.low);

@@ -23,6 +23,8 @@ struct ToleranceAnalysis {
     std::uint64_t seed = 0;
     std::vector<tolerance::WorstCase> worst;  // per position
     tolerance::Spread spread;                 // the Monte Carlo, per position and worst
+    // Per position: a mute one, the output grounded, which has input figures alone.
+    std::vector<bool> grounded;
 };
 
 // Analyses `build` (the chosen standard values where there are any, else the ideal values)

@@ -27,6 +27,8 @@ void append_cell(std::string& out, const Cell& cell) {
     }
     if (const auto* words = std::get_if<std::string_view>(&cell)) {
         append_field(out, *words);
+    } else if (const auto* flag = std::get_if<Flag>(&cell)) {
+        out += flag->set ? '1' : '0';
     }
 }
 

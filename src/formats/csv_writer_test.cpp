@@ -52,6 +52,7 @@ TEST(CsvText, WritesTheHeaderThenEachRowWithCrLf) {
             {Cell{std::int64_t{2}}, Cell{7618.829679172469}, Cell{""}},
             {Cell{std::int64_t{-3}}, Cell{1e5}, Cell{}},
             {Cell{std::numeric_limits<std::int64_t>::min()}, Cell{-0.0}, Cell{5e-324}},
+            {Cell{Flag{true}}, Cell{Flag{false}}, Cell{}},
         },
     };
     EXPECT_EQ(csv_text(table),
@@ -59,7 +60,8 @@ TEST(CsvText, WritesTheHeaderThenEachRowWithCrLf) {
               "1,,\"no shunt, as the load\"\r\n"
               "2,7618.829679172469,\r\n"
               "-3,1e+05,\r\n"
-              "-9223372036854775808,-0,5e-324\r\n");
+              "-9223372036854775808,-0,5e-324\r\n"
+              "1,0,\r\n");
 }
 
 TEST(CsvText, QuotesColumnNamesLikeFields) {

@@ -34,6 +34,8 @@ void append_cell(std::string& out, const Cell& cell) {
     }
     if (const auto* words = std::get_if<std::string_view>(&cell)) {
         append_string(out, *words);
+    } else if (const auto* flag = std::get_if<Flag>(&cell)) {
+        out += flag->set ? "true" : "false";
     } else {
         out += "null";
     }

@@ -62,6 +62,8 @@ TEST(JsonText, WritesNumbersShortestAndWhatJsonCannotHoldAsNull) {
         {Cell{std::numeric_limits<double>::max()}, "1.7976931348623157e+308"},
         {Cell{std::int64_t{64}}, "64"},
         {Cell{std::numeric_limits<std::int64_t>::min()}, "-9223372036854775808"},
+        {Cell{Flag{true}}, "true"},
+        {Cell{Flag{false}}, "false"},
     };
     for (const auto& [value, json] : cases) {
         EXPECT_EQ(json_of(value), json);

@@ -11,10 +11,18 @@
 
 namespace attenuator::formats {
 
+// A yes or no: CSV's 1 or 0, JSON's true or false.
+struct Flag {
+    bool set = false;
+
+    friend bool operator==(const Flag&, const Flag&) = default;
+};
+
 // One value of a table: empty (CSV's empty field, JSON's null), a number, a whole number
-// (signed, or unsigned for a generator seed)
-// or a text of static storage, such as a keyword.
-using Cell = std::variant<std::monostate, double, std::int64_t, std::uint64_t, std::string_view>;
+// (signed, or unsigned for a generator seed), a text of static storage, such as a keyword,
+// or a yes or no.
+using Cell =
+    std::variant<std::monostate, double, std::int64_t, std::uint64_t, std::string_view, Flag>;
 
 struct Table {
     std::vector<std::string_view> columns;

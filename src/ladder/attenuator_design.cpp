@@ -38,6 +38,17 @@ AttenuatorDesign law_record(double source_ohm, double load_ohm, std::span<const 
     return record;
 }
 
+void add_mute_step(AttenuatorDesign& record) {
+    record.has_mute = true;
+    const std::int16_t n = mute_step(record);
+    record.r1[n] = record.source_load;
+    record.r2[n] = 0.0;
+}
+
+std::int16_t mute_step(const AttenuatorDesign& record) {
+    return static_cast<std::int16_t>(record.step_count + 1);
+}
+
 std::int16_t first_loss_step(const AttenuatorDesign& record) {
     return record.has_law && record.law_db[1] > 0.0 ? 1 : 2;
 }
@@ -53,9 +64,12 @@ double string_resistor(const AttenuatorDesign& record, std::int16_t n) {
     // The loss up to the contact before, and the rise from it.
     const double before_db =
         record.has_law ? record.law_db[n - 1] : static_cast<double>(n - 2) * record.step_db;
+    const double before = std::pow(10.0, -(before_db / 20.0));
+    if (record.has_mute && n == mute_step(record)) {
+        return record.source_load * before;
+    }
     const double rise_db =
         record.has_law ? record.law_db[n] - record.law_db[n - 1] : record.step_db;
-    const double before = std::pow(10.0, -(before_db / 20.0));
     return record.source_load * before * -std::expm1(-rise_db * nepers_per_db);
 }
 

@@ -33,6 +33,10 @@ struct AttenuatorDesign {
     double r_out_min;
     bool has_law;
     double law_db[MAX_STEPS + 1];  // law_db[n] the loss of step n; law_db[0] stays 0
+    // Step step_count + 1 is a mute position, which passes nothing and still loads the
+    // source with the source load: R1 the source load, R2 0 (the output tied to ground). It
+    // is left out of the output-resistance extremes, as it has no divider to speak of.
+    bool has_mute;
 };
 
 // The program's one design record, all zero at start.
@@ -53,6 +57,13 @@ AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_d
 // ohms, as ladder_record makes the record of equal steps.
 AttenuatorDesign law_record(double source_ohm, double load_ohm, std::span<const double> law_db);
 
+// Adds the mute step behind the last (step_count at most MAX_STEPS - 1) and writes its R1
+// and R2.
+void add_mute_step(AttenuatorDesign& record);
+
+// The mute step, step_count + 1, of a record with has_mute.
+std::int16_t mute_step(const AttenuatorDesign& record);
+
 // The first step that loses anything: 2, or with a law whose first loss is above 0 dB, 1.
 // The steps before it are the wire at the input; the report and the extremes begin with it.
 std::int16_t first_loss_step(const AttenuatorDesign& record);
@@ -71,7 +82,9 @@ double step_divider_value(const AttenuatorDesign& record, std::int16_t n);
 // (1 - 10^(-(B - A) / 20)), A the loss of step n - 1 and B that of step n (with equal steps
 // B - A is step_db itself), the last factor through expm1. It stays positive where the
 // difference of the two rounded R1 values does not: where R1 has rounded to the source load
-// (hundreds of dB down) or the step is so small that 10^(-step_db / 20) rounds to 1.
+// (hundreds of dB down) or the step is so small that 10^(-step_db / 20) rounds to 1. At the
+// mute step it is the rest of the string, source load x 10^(-A / 20), down to the contact
+// tied to ground.
 double string_resistor(const AttenuatorDesign& record, std::int16_t n);
 
 // Searches r1 || r2 over steps first_loss_step ... step_count (strict comparisons, starting from

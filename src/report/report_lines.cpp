@@ -15,7 +15,14 @@ void put_screen_header(TextSink& sink, const AttenuatorDesign& record) {
 
 namespace {
 
-constexpr std::string_view STEP_COUNT_LINE = "\nNumber of steps =             %2d\n\n\n";
+// The count of steps, and the mute step where there is one, ending in three line breaks.
+void put_step_count(TextSink& sink, const AttenuatorDesign& record) {
+    put_formatted(sink, "\nNumber of steps =             %2d", {record.step_count});
+    if (record.has_mute) {
+        put_formatted(sink, "\nMute step =                   %2d", {mute_step(record)});
+    }
+    sink.put("\n\n\n");
+}
 
 // The law's line in place of the step's: its entries as law_text has them, broken after a
 // comma where the line would run past REPORT_WIDTH, the rest under the first entry.
@@ -37,14 +44,14 @@ void put_law_parameters(TextSink& sink, const AttenuatorDesign& record, std::str
         column += length;
         law_text.remove_prefix(length);
     }
-    put_formatted(sink, STEP_COUNT_LINE, {record.step_count});
+    put_step_count(sink, record);
 }
 
 }  // namespace
 
 void put_step_parameters(TextSink& sink, const AttenuatorDesign& record) {
     put_formatted(sink, "\nAttenuation per step =       %8.4f dB ", {record.step_db});
-    put_formatted(sink, STEP_COUNT_LINE, {record.step_count});
+    put_step_count(sink, record);
 }
 
 void put_column_heading(TextSink& sink) {
@@ -55,6 +62,12 @@ void put_step_row(TextSink& sink, const AttenuatorDesign& record, std::int16_t n
     put_formatted(
         sink, "\n%2d        %8.4f        %8.4f       %8.4f       %8.4f",
         {n, step_attenuation(record, n), record.r1[n], record.r2[n], r1_difference(record, n)});
+}
+
+void put_mute_row(TextSink& sink, const AttenuatorDesign& record) {
+    const std::int16_t n = mute_step(record);
+    put_formatted(sink, "\n%2d            mute        %8.4f       %8.4f       %8.4f",
+                  {n, record.r1[n], record.r2[n], r1_difference(record, n)});
 }
 
 void put_summary(TextSink& sink, const AttenuatorDesign& record) {
@@ -82,6 +95,9 @@ void put_printed_report(TextSink& sink, const AttenuatorDesign& record, std::str
     put_column_heading(sink);
     for (std::int16_t n = first_loss_step(record); n <= record.step_count; ++n) {
         put_step_row(sink, record, n);
+    }
+    if (record.has_mute) {
+        put_mute_row(sink, record);
     }
     put_summary(sink, record);
     sink.put("\n\n\n\n\n");

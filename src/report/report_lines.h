@@ -17,12 +17,15 @@ inline constexpr std::string_view CREDIT_LINE =
 
 // The screen's own header: form feed, title, source load and wiper load.
 void put_screen_header(TextSink& sink, const AttenuatorDesign& record);
-// Attenuation per step and number of steps, ending in three line breaks.
+// Attenuation per step and number of steps (and the mute step), ending in three line breaks.
 void put_step_parameters(TextSink& sink, const AttenuatorDesign& record);
 // The column heading, ending in a line break.
 void put_column_heading(TextSink& sink);
 // The row of step n: number, attenuation, R1, R2 and the R1 difference to step n - 1.
 void put_step_row(TextSink& sink, const AttenuatorDesign& record, std::int16_t n);
+// The row of the mute step: its number, "mute", R1 (the source load), R2 (0, the output
+// tied to ground) and the R1 difference to the step before.
+void put_mute_row(TextSink& sink, const AttenuatorDesign& record);
 // Largest and smallest loaded output resistance and their difference.
 void put_summary(TextSink& sink, const AttenuatorDesign& record);
 

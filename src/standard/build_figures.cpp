@@ -35,6 +35,17 @@ BuildFigures figures_of(const model::IdealDesign& design, Series series, bool co
         figures.real_r1 = model::series_resistance(result.build, position.sections.front());
         const model::Response response = model::response(result.build, position);
 
+        figures.mute = position.grounded;
+        figures.input_resistance = response.input;
+        figures.input_error_percent =
+            (figures.input_resistance - design.source) / design.source * 100.0;
+        figures.output_resistance = response.output;
+        keep_worse(result.worst_input_percent, figures.input_error_percent, figures.position);
+        if (figures.mute) {
+            result.positions.push_back(figures);
+            continue;
+        }
+
         figures.target_db = design.positions[i].attenuation_db;
         figures.attenuation_db = response.attenuation_db;
         figures.attenuation_error_db = figures.attenuation_db - figures.target_db;
@@ -42,13 +53,7 @@ BuildFigures figures_of(const model::IdealDesign& design, Series series, bool co
             figures.step_db = figures.attenuation_db - result.positions.back().attenuation_db;
             figures.step_error_db = *figures.step_db - design.positions[i].step_db.value_or(0.0);
         }
-        figures.input_resistance = response.input;
-        figures.input_error_percent =
-            (figures.input_resistance - design.source) / design.source * 100.0;
-        figures.output_resistance = response.output;
-
         keep_worse(result.worst_attenuation_db, figures.attenuation_error_db, figures.position);
-        keep_worse(result.worst_input_percent, figures.input_error_percent, figures.position);
         if (figures.step_error_db) {
             if (!result.worst_step_db) {
                 result.worst_step_db = WorstError{};

@@ -12,8 +12,12 @@
 
 namespace attenuator::standard {
 
+// A mute position (the output grounded) has only its R1, input and output figures: its
+// attenuation, error and step stay 0 and none, and the worst errors leave it out but for
+// the input's.
 struct PositionFigures {
-    int position = 0;        // 1 ... N
+    int position = 0;  // 1 ... N
+    bool mute = false;
     double real_r1 = 0.0;    // the first divider's series parts summed; 0 at position 1 (the wire)
     double target_db = 0.0;  // the ideal position's attenuation
     double attenuation_db = 0.0;          // with the load attached

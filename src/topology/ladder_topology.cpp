@@ -13,17 +13,20 @@ namespace {
 using model::Arm;
 using model::Resistor;
 
-// Appends position n's R1 (none: the wire) and R2 (none: no shunt) and the position they make.
-void add_position(model::Build& build, int n, const std::optional<Resistor>& r1, double ideal_r1,
-                  const std::optional<Resistor>& r2, double ideal_r2) {
+// Appends position n's R1 (none: the wire) and R2 (none: no shunt) and the position they
+// make, grounded at a mute position.
+void add_position(model::Build& build, const model::IdealPosition& ideal,
+                  const std::optional<Resistor>& r1, const std::optional<Resistor>& r2,
+                  double ideal_r2) {
+    const int n = ideal.number;
     model::Section divider;
     if (r1) {
-        divider.series.push_back(model::add_part(build, {*r1, {n, Arm::series}, ideal_r1}));
+        divider.series.push_back(model::add_part(build, {*r1, {n, Arm::series}, ideal.r1}));
     }
     if (r2) {
         divider.shunt = model::add_part(build, {*r2, {n, Arm::shunt}, ideal_r2});
     }
-    build.positions.push_back({{std::move(divider)}});
+    build.positions.push_back({{std::move(divider)}, ideal.mute});
 }
 
 // The candidates for one arm: none stands for the wire or the missing shunt.
@@ -57,7 +60,7 @@ model::Build ideal_ladder(const model::IdealDesign& design) {
             ideal.r1 != 0.0 ? std::optional<Resistor>(model::single(ideal.r1)) : std::nullopt;
         const std::optional<Resistor> r2 =
             ideal.r2 ? std::optional<Resistor>(model::single(*ideal.r2)) : std::nullopt;
-        add_position(build, ideal.number, r1, ideal.r1, r2, ideal.r2.value_or(0.0));
+        add_position(build, ideal, r1, r2, ideal.r2.value_or(0.0));
     }
     return build;
 }
@@ -80,14 +83,16 @@ model::Build standard_ladder(const model::IdealDesign& design, standard::Series 
         scored.clear();
         for (const std::optional<Resistor>& r1 : r1_candidates) {
             for (const std::optional<Resistor>& r2 : r2_candidates) {
-                scored.push_back(
-                    {standard::score_of(value_of(r1).value_or(0.0), value_of(r2), design.source,
-                                        design.load, ideal.attenuation_db),
-                     parts_of(r1) + parts_of(r2)});
+                const double r1_value = value_of(r1).value_or(0.0);
+                scored.push_back({ideal.mute
+                                      ? standard::mute_score(r1_value, design.source)
+                                      : standard::score_of(r1_value, value_of(r2), design.source,
+                                                           design.load, ideal.attenuation_db),
+                                  parts_of(r1) + parts_of(r2)});
             }
         }
         const std::size_t choice = standard::choose(scored, rule.slack_db, margin);
-        add_position(build, ideal.number, r1_candidates[choice / r2_candidates.size()], ideal.r1,
+        add_position(build, ideal, r1_candidates[choice / r2_candidates.size()],
                      r2_candidates[choice % r2_candidates.size()], shunt.value_or(0.0));
     }
     return build;

@@ -17,7 +17,8 @@ namespace attenuator::topology {
 inline constexpr int LADDER_WINDOW = 2;
 
 // The design as a ladder of single parts at the ideal values: position by position its R1
-// (when not the wire) and then its R2 (when it has one).
+// (when not the wire) and then its R2 (when it has one); a mute position is R1 alone with
+// its output grounded.
 model::Build ideal_ladder(const model::IdealDesign& design);
 
 // The ladder of values from series, in the same order of parts. Each position on its own
@@ -25,7 +26,8 @@ model::Build ideal_ladder(const model::IdealDesign& design);
 // append_candidates(ideal R1, rule.window) with every R2 of append_candidates(ideal R2,
 // rule.window): the window is rule.window series values on each side of each ideal value,
 // and with combine the pairs built around them. Position 1 keeps its R1 a wire, and a
-// position without a shunt has no R2; every choice is scored with the load attached.
+// position without a shunt has no R2; every choice is scored with the load attached. A mute
+// position's R1 is chosen by the input alone (standard::mute_score), the output grounded.
 model::Build standard_ladder(const model::IdealDesign& design, standard::Series series,
                              bool combine, const standard::ChoiceRule& rule);
 
