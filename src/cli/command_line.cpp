@@ -549,12 +549,6 @@ void read_design(const GivenTexts& given, CommandLine& line) {
             refusals.push_back(option_name(OptionId::law) + codes_only + ", in steps of " +
                                option_name(OptionId::db));
         }
-        if (mute) {
-            refusals.push_back(option_name(OptionId::mute) + " does not go with " +
-                               relay_build_text() +
-                               " in this version: its mute relay is not "
-                               "built yet");
-        }
     } else if (with_law) {
         LawRead read = step_law(given, refusals);
         law = std::move(read.law);

@@ -635,10 +635,6 @@ TEST(ReadCommandLine, AMuteFollowsEitherFormAndCountsAmongThePositions) {
         {{"--mute"},
          "--mute goes with a design from the command line (--source, --load, --db and "
          "--steps)"},
-        {{"--source", "10k", "--load", "100k", "--db", "1", "--build", "relay", "--stages", "3",
-          "--mute"},
-         "--mute does not go with --build relay in this version: its mute relay is not built "
-         "yet"},
     });
 }
 

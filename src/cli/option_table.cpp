@@ -82,7 +82,8 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "a mute position behind the last, one of the 64: R1 is the\n"
      "source load and the output is tied to ground, so it passes\n"
      "nothing and still loads the source equally (the string\n"
-     "build's string ends on a contact tied to ground)",
+     "build's string ends on a contact tied to ground; the relay\n"
+     "build has one more relay, which ties the output to ground)",
      nullptr},
     {OptionId::stages, "stages", 0, "N", OptionGroup::design, false,
      "with --build relay, in place of --steps: N relay stages, 2 to\n"

@@ -134,7 +134,7 @@ std::string synopsis() {
                                           name_with_value(option_entry(OptionId::stages))
                                     : label)
                         .append(" ");
-                } else if (entry.id != OptionId::mute) {
+                } else {
                     relay_options.push_back("[" + label + "]");
                 }
                 break;

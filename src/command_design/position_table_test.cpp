@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -174,6 +175,73 @@ TEST(PositionTable, EqualStepsAsALawDesignTheSame) {
     }
     EXPECT_EQ(steps.extremes->max_ohm, lawful.extremes->max_ohm);
     EXPECT_EQ(steps.extremes->min_ohm, lawful.extremes->min_ohm);
+}
+
+// A mute position behind the others leaves them as they were, bit for bit, and loads the
+// source with the source load in both builds: the ladder's R1 is the source load, the
+// string's last link the rest of the string, S x 10^(-A / 20) behind the last loss A.
+TEST(PositionTable, AMutePositionEndsTheSwitchAtTheSourceLoad) {
+    for (DesignParameters d : DESIGNS) {
+        d.steps = static_cast<std::int16_t>(std::min<int>(d.steps, MAX_STEPS - 1));
+        const LadderDesign plain = compute_ladder_design(d);
+        d.mute = true;
+        const LadderDesign muted = compute_ladder_design(d);
+        SCOPED_TRACE(::testing::Message() << d.source_ohm << "/" << d.load_ohm << "/"
+                                          << d.db_per_step << " dB x " << d.steps);
+        ASSERT_EQ(muted.ideal.positions.size(), plain.ideal.positions.size() + 1);
+        for (std::size_t i = 0; i < plain.ideal.positions.size(); ++i) {
+            const model::IdealPosition& a = plain.ideal.positions[i];
+            const model::IdealPosition& b = muted.ideal.positions[i];
+            EXPECT_FALSE(b.mute);
+            EXPECT_EQ(a.attenuation_db, b.attenuation_db);
+            EXPECT_EQ(a.r1, b.r1);
+            EXPECT_EQ(a.r2, b.r2);
+            EXPECT_EQ(a.string_resistor, b.string_resistor);
+            EXPECT_EQ(a.input, b.input);
+            EXPECT_EQ(a.output, b.output);
+        }
+        EXPECT_EQ(plain.extremes.has_value(), muted.extremes.has_value());
+        if (plain.extremes) {
+            EXPECT_EQ(plain.extremes->max_ohm, muted.extremes->max_ohm);
+            EXPECT_EQ(plain.extremes->min_ohm, muted.extremes->min_ohm);
+        }
+        EXPECT_FALSE(plain.record.has_mute);
+        EXPECT_TRUE(muted.record.has_mute);
+
+        const model::IdealPosition& mute = muted.ideal.positions.back();
+        EXPECT_TRUE(mute.mute);
+        EXPECT_EQ(mute.number, d.steps + 1);
+        EXPECT_EQ(mute.r1, d.source_ohm);
+        EXPECT_FALSE(mute.r2.has_value());
+        EXPECT_FALSE(mute.step_db.has_value());
+        EXPECT_EQ(mute.input, d.source_ohm);
+        EXPECT_EQ(mute.output, 0.0);
+        const long double last_db = static_cast<long double>(d.steps - 1) * d.db_per_step;
+        const long double rest = d.source_ohm * std::pow(10.0L, -last_db / 20.0L);
+        ASSERT_TRUE(mute.string_resistor.has_value());
+        EXPECT_NEAR(*mute.string_resistor, static_cast<double>(rest),
+                    static_cast<double>(1e-12L * rest));
+        EXPECT_NEAR(*mute.d_r1, d.source_ohm - plain.ideal.positions.back().r1,
+                    1e-12 * d.source_ohm);
+
+        for (const topology::Topology& topology : topology::TOPOLOGIES) {
+            if (topology.kind == topology::BuildKind::relay) {
+                continue;
+            }
+            const model::Build build = topology.ideal(muted.ideal);
+            EXPECT_NO_THROW(model::check_build(build));
+            ASSERT_EQ(build.positions.size(), muted.ideal.positions.size());
+            const model::Position& grounded = build.positions.back();
+            EXPECT_TRUE(grounded.grounded) << topology.name;
+            EXPECT_FALSE(grounded.sections.front().shunt.has_value()) << topology.name;
+            const model::Response response = model::response(build, grounded);
+            EXPECT_NEAR(response.input, d.source_ohm, 1e-9 * d.source_ohm) << topology.name;
+            EXPECT_EQ(response.output, 0.0);
+            for (std::size_t i = 0; i + 1 < build.positions.size(); ++i) {
+                EXPECT_FALSE(build.positions[i].grounded);
+            }
+        }
+    }
 }
 
 }  // namespace

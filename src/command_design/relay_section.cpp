@@ -80,9 +80,10 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
     TextGrid codes(std::move(alignments));
     codes.add_row(std::move(headings));
-    for (std::uint32_t code = 0; code < code_count(relay); ++code) {
-        std::vector<std::string> row{CODES.number_text(code)};
-        append_figure_texts(row, chosen.positions[code]);
+    for (std::size_t n = 0; n < chosen.positions.size(); ++n) {
+        std::vector<std::string> row{chosen.positions[n].mute ? std::string(MUTE_TEXT)
+                                                              : CODES.number_text(n)};
+        append_figure_texts(row, chosen.positions[n]);
         codes.add_row(std::move(row));
     }
     codes.put(sink);
@@ -94,6 +95,10 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     sink.put("\n");
     put_formatted(sink, "Relays: %d double-pole, one per stage and channel\n",
                   {ReportArg::whole(relay_count(relay))});
+    if (relay.mute) {
+        put_formatted(sink, "        %d single-pole for the mute, one per channel\n",
+                      {ReportArg::whole(relay.channels)});
+    }
 }
 
 // Which of a stage's chosen values had an ideal outside the series' range: "series",
@@ -116,10 +121,14 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     RelayOutcome relay;
     relay.stages = request.stages;
     relay.design = topology::relay_design(request.source_ohm, request.load_ohm, request.db_per_step,
-                                          request.stages);
+                                          request.stages, request.mute);
     relay.build = topology::ideal_relay(relay.design);
+    if (request.mute) {
+        relay.mute = model::response(relay.build, relay.build.positions.back());
+    }
     std::vector<double> ideal_losses;
-    for (std::size_t code = 0; code < relay.build.positions.size(); ++code) {
+    const std::size_t codes = std::size_t{1} << relay.stages;
+    for (std::size_t code = 0; code < codes; ++code) {
         relay.codes.push_back(model::response(relay.build, relay.build.positions[code]));
         relay.relays.push_back(
             topology::relay_pattern(static_cast<std::uint32_t>(code), relay.stages));
@@ -132,6 +141,10 @@ RelayOutcome compute_relay(const DesignRequest& request) {
         extremes.max_ohm = code == 1 ? output : std::max(extremes.max_ohm, output);
         extremes.min_ohm = code == 1 ? output : std::min(extremes.min_ohm, output);
     }
+    if (relay.mute) {
+        relay.relays.push_back(
+            topology::relay_pattern(static_cast<std::uint32_t>(codes - 1), relay.stages));
+    }
     relay.extremes.delta_ohm = relay.extremes.max_ohm - relay.extremes.min_ohm;
     relay.switching = topology::relay_switching(ideal_losses);
     relay.channels = request.channels;
@@ -139,8 +152,8 @@ RelayOutcome compute_relay(const DesignRequest& request) {
         relay.chosen = choose_standard_values(request, relay.design);
         relay.parts = standard::bill_of_materials(relay.chosen->build, request.channels);
         std::vector<double> real_losses;
-        for (const standard::PositionFigures& code : relay.chosen->positions) {
-            real_losses.push_back(code.attenuation_db);
+        for (std::size_t code = 0; code < codes; ++code) {
+            real_losses.push_back(relay.chosen->positions[code].attenuation_db);
         }
         relay.chosen_switching = topology::relay_switching(real_losses);
     }
@@ -155,7 +168,7 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     const model::IdealDesign& design = relay.design;
     const std::uint32_t codes = code_count(relay);
     const std::string step = decibels_text(design.step_db);
-    const std::string deepest = decibels_text(design.positions.back().attenuation_db);
+    const std::string deepest = decibels_text(design.positions[codes - 1].attenuation_db);
     put_formatted(sink, "Relay attenuator: %d stages switched in or out by relays, %d codes\n",
                   {ReportArg::whole(relay.stages), ReportArg::whole(codes)});
     const std::string source = standard::resistor_marking(design.source);
@@ -199,6 +212,10 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
                        step_to ? decibels_text(step_to->transient_any_order_db) : "",
                        step_to ? decibels_text(step_to->dip_safe_order_db) : ""});
     }
+    if (relay.mute) {
+        table.add_row({std::string(MUTE_TEXT), relay.relays.back(), std::string(MUTE_TEXT),
+                       ohms_text(relay.mute->input), ohms_text(relay.mute->output), "", ""});
+    }
     table.put(sink);
     sink.put("\n\n");
     put_formatted(
@@ -222,6 +239,12 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
         "normally closed contact of pole A across it (the stage bypassed at rest); its\n"
         "shunt from the stage's output to ground through the normally open contact of\n"
         "pole B (connected only while the stage is in).\n");
+    if (relay.mute) {
+        sink.put(
+            "Mute: one more relay, single-pole, whose normally open contact ties the output\n"
+            "to ground while energised. Every stage is switched in with it, which keeps the\n"
+            "source's load nearest the source load (the mute row's input).\n");
+    }
     if (relay.chosen) {
         sink.put("\n");
         put_chosen_values(sink, relay);
@@ -254,11 +277,25 @@ formats::Table relay_codes_table(const RelayOutcome& relay) {
             append_figure_cells(table.rows.back(), relay.chosen->positions[code]);
         }
     }
+    if (relay.mute) {
+        table.rows.push_back({formats::Cell{}, std::string_view(relay.relays.back()),
+                              formats::Cell{}, relay.mute->input, relay.mute->output,
+                              formats::Cell{}, formats::Cell{}});
+        if (relay.chosen) {
+            append_figure_cells(table.rows.back(), relay.chosen->positions.back());
+        }
+    }
     if (relay.chosen) {
         table.columns.insert(table.columns.end(), FIGURE_COLUMNS.begin(), FIGURE_COLUMNS.end());
     }
     if (relay.tolerance) {
         append_tolerance_columns(table, *relay.tolerance);
+    }
+    if (relay.mute) {
+        table.columns.push_back("mute");
+        for (std::size_t row = 0; row < table.rows.size(); ++row) {
+            table.rows[row].push_back(formats::Flag{row + 1 == table.rows.size()});
+        }
     }
     return table;
 }
@@ -271,6 +308,10 @@ formats::Table relay_parts_table(const RelayOutcome& relay) {
     }
     table.rows.push_back(
         {formats::Cell{}, std::int64_t{relay_count(relay)}, std::string_view("double-pole relay")});
+    if (relay.mute) {
+        table.rows.push_back(
+            {formats::Cell{}, std::int64_t{relay.channels}, std::string_view("single-pole relay")});
+    }
     return table;
 }
 
@@ -304,7 +345,7 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
         }
         stages.columns.emplace_back("out_of_range");
     }
-    for (const model::Section& section : relay.build.positions.back().sections) {
+    for (const model::Section& section : relay.build.positions[code_count(relay) - 1].sections) {
         if (section.series.empty()) {
             continue;  // the termination
         }

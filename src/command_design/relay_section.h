@@ -23,12 +23,14 @@ namespace attenuator::command_design {
 
 struct RelayOutcome {
     int stages = 0;
-    model::IdealDesign design;           // the codes as positions, each with its ideal loss
-    model::Build build;                  // the ideal values
-    std::vector<model::Response> codes;  // by code: what the build does
-    std::vector<std::string> relays;     // by code: its relays' pattern (relay_pattern)
-    topology::Switching switching;       // between codes, from their ideal losses
-    OutputExtremes extremes;             // over the codes 1 ... 2^N - 1
+    model::IdealDesign design;            // the codes as positions, each with its ideal loss
+    model::Build build;                   // the ideal values
+    std::vector<model::Response> codes;   // by code: what the build does
+    std::optional<model::Response> mute;  // the mute position's, where there is one
+    // By code its relays' pattern (relay_pattern), then the mute position's: every stage in.
+    std::vector<std::string> relays;
+    topology::Switching switching;  // between codes, from their ideal losses
+    OutputExtremes extremes;        // over the codes 1 ... 2^N - 1
     // With standard values: the chosen build's figures by code (position c + 1 is code c),
     // what its relays do between codes, and the parts to order.
     std::optional<standard::BuildFigures> chosen;
@@ -50,15 +52,17 @@ RelayOutcome compute_relay(const DesignRequest& request);
 void put_relay_report(TextSink& sink, const RelayOutcome& relay);
 
 // One row per code: code, relays, attenuation_db, input_ohm, output_ohm,
-// transient_any_order_db and dip_safe_order_db (empty for code 0), all of the ideal values;
+// transient_any_order_db and dip_safe_order_db (empty for code 0), all of the ideal values
+// (a mute position's row has no code, its relays every stage's, no attenuation and no step);
 // with standard values then attenuation_real_db, attenuation_error_db, step_real_db,
 // step_error_db (empty for code 0), input_real_ohm, input_error_pct and output_real_ohm;
-// with a tolerance then the tolerance columns of the other builds. These names are an
-// interface: later columns only follow them.
+// with a tolerance then the tolerance columns of the other builds; with a mute position the
+// column mute, 1 on its row. These names are an interface: later columns only follow them.
 formats::Table relay_codes_table(const RelayOutcome& relay);
 
 // The parts to order: value_ohm, quantity and part ("resistor"), then the relays' row (no
-// value, "double-pole relay").
+// value, "double-pole relay"), and with a mute position the mute relays' ("single-pole
+// relay").
 formats::Table relay_parts_table(const RelayOutcome& relay);
 
 // The sections parameters, stages (in chain order from the input), termination_ohm (null

@@ -38,11 +38,15 @@ double shown_error(double error, int decimals) {
     return std::fabs(error) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : error;
 }
 
-// format takes the worst error's text (%s) and its position or code (%s).
+// format takes the worst error's text (%s) and where it is (%s): "position 3", "code 31",
+// or "the mute position".
 std::string worst_line(std::string_view format, const standard::WorstError& worst,
-                       const Numbering& numbering) {
+                       const BuildFigures& figures, const Numbering& numbering) {
     const std::string error = error_text(worst.error, WORST_DECIMALS);
-    const std::string where = numbering.number_text(static_cast<std::size_t>(worst.position - 1));
+    const auto index = static_cast<std::size_t>(worst.position - 1);
+    const std::string where = figures.positions[index].mute ? std::string("the mute position")
+                                                            : std::string(numbering.name) + " " +
+                                                                  numbering.number_text(index);
     return formatted_text(format, {std::string_view(error), std::string_view(where)});
 }
 
@@ -195,15 +199,14 @@ void put_out_of_range_note(TextSink& sink, const model::Build& build) {
 void put_worst_errors(TextSink& sink, const BuildFigures& figures, const Numbering& numbering) {
     put_out_of_range_note(sink, figures.build);
     sink.put("\n\n");
-    const std::string at = " at " + std::string(numbering.name) + " %s";
-    sink.put(worst_line("Worst attenuation error = %s dB" + at, figures.worst_attenuation_db,
-                        numbering));
+    sink.put(worst_line("Worst attenuation error = %s dB at %s", figures.worst_attenuation_db,
+                        figures, numbering));
     if (figures.worst_step_db) {
-        sink.put(worst_line("\nWorst step error        = %s dB" + at, *figures.worst_step_db,
-                            numbering));
+        sink.put(worst_line("\nWorst step error        = %s dB at %s", *figures.worst_step_db,
+                            figures, numbering));
     }
-    sink.put(worst_line("\nWorst input error       = %s %%" + at, figures.worst_input_percent,
-                        numbering));
+    sink.put(worst_line("\nWorst input error       = %s %% at %s", figures.worst_input_percent,
+                        figures, numbering));
 }
 
 void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels) {

@@ -45,7 +45,10 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
     for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
-        std::vector<std::string> row{numbering.number_text(i)};
+        // The relay build's mute position has no code of its own.
+        std::vector<std::string> row{analysis.grounded[i] && build == topology::BuildKind::relay
+                                         ? std::string(MUTE_TEXT)
+                                         : numbering.number_text(i)};
         if (analysis.grounded[i]) {
             row.insert(row.end(), {std::string(MUTE_TEXT), "", "", "", ""});
         } else {

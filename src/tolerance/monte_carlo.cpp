@@ -148,6 +148,15 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void through_divide
     }
 }
 
+// n grounded chains, each with one more divider in front (series r1, shunt conductance g)
+// of an input behind that is not 0: the input alone, as model::through_divider gives it.
+void through_grounded_dividers(std::size_t n, const double* __restrict r1,
+                               const double* __restrict g, double* __restrict input) {
+    for (std::size_t i = 0; i < n; ++i) {
+        input[i] = model::input_through_conductance(r1[i], g[i] + 1.0 / input[i]);
+    }
+}
+
 bool is_prefix(const std::vector<std::size_t>& head, const std::vector<std::size_t>& list) {
     return head.size() <= list.size() && std::equal(head.begin(), head.end(), list.begin());
 }
@@ -194,7 +203,7 @@ class Simulation {
             simulate_chain_block(begin, std::min(BLOCK, trials_ - begin));
         }
         for (std::size_t member = 0; member < count; ++member) {
-            spreads.push_back(summarise(member));
+            spreads.push_back(summarise(member, build_.positions[n + member].grounded));
         }
         return count;
     }
@@ -214,15 +223,17 @@ class Simulation {
 
     PositionSpread position(std::size_t n) {
         const model::Section& divider = build_.positions[n].sections.front();
+        grounded_ = build_.positions[n].grounded;
         prepare(divider);
         for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
             simulate_block(begin, std::min(BLOCK, trials_ - begin));
         }
         summed_ = divider.series;
-        return summarise(0);
+        return summarise(0, grounded_);
     }
 
-    // Streams for the resistors this divider adds to the R1 sums and for its R2.
+    // Streams for the resistors this divider adds to the R1 sums and for its R2, which a
+    // grounded position's short takes out.
     void prepare(const model::Section& divider) {
         if (!is_prefix(summed_, divider.series)) {
             std::fill(r1_sum_.begin(), r1_sum_.end(), 0.0);
@@ -236,23 +247,29 @@ class Simulation {
             for (std::size_t i = summed_.size(); i < divider.series.size(); ++i) {
                 added_[channel].push_back(drawn(divider.series[i], channel));
             }
-            if (divider.shunt) {
+            if (divider.shunt && !grounded_) {
                 shunt_drawn_[channel] = drawn(*divider.shunt, channel);
             }
         }
-        has_shunt_ = divider.shunt.has_value();
+        has_shunt_ = divider.shunt.has_value() && !grounded_;
         rows_.resize(streams_.size() * BLOCK);
     }
 
     // Streams for every resistor of the chains of positions [first, first + count), each
     // part's once however many of them use it, and a row of its values per block (with one
     // of its conductance where it is a shunt); each chain's dividers from the load towards
-    // the source. The R1 sums of single dividers are left as they are for the positions after.
+    // the source. A grounded chain starts at its first divider from the load with a series
+    // part, without that divider's shunt: the short takes out those behind it and the shunt.
+    // The R1 sums of single dividers are left as they are for the positions after.
     void prepare_chains(std::size_t first, std::size_t count) {
         streams_.clear();
         resistors_.clear();
         conductances_.clear();
         chains_.assign(count * CHANNELS, {});
+        chain_grounded_.assign(count, false);
+        for (std::size_t member = 0; member < count; ++member) {
+            chain_grounded_[member] = build_.positions[first + member].grounded;
+        }
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
             std::vector<std::optional<std::size_t>> value_row(build_.parts.size());
             std::vector<std::optional<std::size_t>> conductance_row(build_.parts.size());
@@ -273,15 +290,20 @@ class Simulation {
             for (std::size_t member = 0; member < count; ++member) {
                 const model::Position& position = build_.positions[first + member];
                 std::vector<ChainDivider>& chain = chains_[member * CHANNELS + channel];
+                bool shorted = position.grounded;  // only wires into the short behind
                 for (auto section = position.sections.rbegin(); section != position.sections.rend();
                      ++section) {
+                    if (shorted && section->series.empty()) {
+                        continue;
+                    }
                     ChainDivider divider;
                     for (const std::size_t index : section->series) {
                         divider.series.push_back(value_of(index));
                     }
-                    if (section->shunt) {
+                    if (section->shunt && !shorted) {
                         divider.shunt = conductance_of(*section->shunt);
                     }
+                    shorted = false;
                     chain.push_back(std::move(divider));
                 }
             }
@@ -312,7 +334,9 @@ class Simulation {
             }
             double* ratio = ratio_.data() + offset;
             double* input = input_.data() + offset;
-            if (has_shunt_) {
+            if (grounded_) {
+                std::copy(sum, sum + n, input);  // the series arm into the short
+            } else if (has_shunt_) {
                 resistor_values(shunt_drawn_[channel], rows_, n, shunt_.data());
                 const double* r2 = shunt_.data();
                 for (std::size_t i = 0; i < n; ++i) {
@@ -327,7 +351,9 @@ class Simulation {
                 }
             }
         }
-        record_mismatch(0, begin, n);
+        if (!grounded_) {
+            record_mismatch(0, begin, n);
+        }
     }
 
     void simulate_chain_block(std::size_t begin, std::size_t n) {
@@ -342,10 +368,13 @@ class Simulation {
                 conductance[i] = 1.0 / value[i];
             }
         }
-        const double* zeros = zeros_.data();
         const model::ChainState load = model::at_load(build_.load);
         const std::size_t count = chains_.size() / CHANNELS;
         for (std::size_t member = 0; member < count; ++member) {
+            if (chain_grounded_[member]) {
+                simulate_grounded_chain(member, begin, n);
+                continue;
+            }
             for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
                 // The loss ratio and the input go straight into the samples.
                 double* loss = ratio_of(member) + channel * trials_ + begin;
@@ -355,26 +384,54 @@ class Simulation {
                 std::fill(current, current + n, load.current);
                 std::fill(input, input + n, load.input);
                 for (const ChainDivider& divider : chains_[member * CHANNELS + channel]) {
-                    const double* r1 = zeros;
-                    if (divider.series.size() == 1) {
-                        r1 = values_.data() + divider.series.front() * BLOCK;
-                    } else if (!divider.series.empty()) {
-                        std::fill(series_.begin(), series_.end(), 0.0);
-                        for (const std::size_t row : divider.series) {
-                            const double* value = values_.data() + row * BLOCK;
-                            for (std::size_t i = 0; i < n; ++i) {
-                                series_[i] += value[i];
-                            }
-                        }
-                        r1 = series_.data();
-                    }
-                    const double* g =
-                        divider.shunt ? conductance_values_.data() + *divider.shunt * BLOCK : zeros;
-                    through_dividers(n, r1, g, loss, current, input);
+                    through_dividers(n, series_of(divider, n), shunt_of(divider), loss, current,
+                                     input);
                 }
             }
             record_mismatch(member, begin, n);
         }
+    }
+
+    // A grounded chain's input alone: the series arm into the short (0 for none), then the
+    // dividers in front of it.
+    void simulate_grounded_chain(std::size_t member, std::size_t begin, std::size_t n) {
+        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+            double* input = input_of(member) + channel * trials_ + begin;
+            const std::vector<ChainDivider>& chain = chains_[member * CHANNELS + channel];
+            if (chain.empty()) {
+                std::fill(input, input + n, 0.0);
+                continue;
+            }
+            const double* shorted = series_of(chain.front(), n);
+            std::copy(shorted, shorted + n, input);
+            for (auto divider = chain.begin() + 1; divider != chain.end(); ++divider) {
+                through_grounded_dividers(n, series_of(*divider, n), shunt_of(*divider), input);
+            }
+        }
+    }
+
+    // The block's R1 of a divider: a row of zeros for a wire, its one resistor's row, or the
+    // sum of its resistors in their order (in series_, until the next divider's sum).
+    const double* series_of(const ChainDivider& divider, std::size_t n) {
+        if (divider.series.empty()) {
+            return zeros_.data();
+        }
+        if (divider.series.size() == 1) {
+            return values_.data() + divider.series.front() * BLOCK;
+        }
+        std::fill(series_.begin(), series_.end(), 0.0);
+        for (const std::size_t row : divider.series) {
+            const double* value = values_.data() + row * BLOCK;
+            for (std::size_t i = 0; i < n; ++i) {
+                series_[i] += value[i];
+            }
+        }
+        return series_.data();
+    }
+
+    // The block's shunt conductance of a divider, a row of zeros without a shunt.
+    const double* shunt_of(const ChainDivider& divider) const {
+        return divider.shunt ? conductance_values_.data() + *divider.shunt * BLOCK : zeros_.data();
     }
 
     void record_mismatch(std::size_t member, std::size_t begin, std::size_t n) {
@@ -392,12 +449,17 @@ class Simulation {
     double* input_of(std::size_t member) { return input_.data() + member * CHANNELS * trials_; }
     double* mismatch_of(std::size_t member) { return mismatch_.data() + member * trials_; }
 
-    PositionSpread summarise(std::size_t member) {
+    // A grounded position's input alone: it has no loss, so its attenuation and mismatch
+    // stay 0.
+    PositionSpread summarise(std::size_t member, bool grounded) {
         PositionSpread spread;
-        const Tails ratio = selector_.both({ratio_of(member), CHANNELS * trials_}, interval_rank());
-        spread.attenuation_db = {model::loss_db(ratio.low), model::loss_db(ratio.high)};
         const Tails input = selector_.both({input_of(member), CHANNELS * trials_}, interval_rank());
         spread.input_ohms = {input.low, input.high};
+        if (grounded) {
+            return spread;
+        }
+        const Tails ratio = selector_.both({ratio_of(member), CHANNELS * trials_}, interval_rank());
+        spread.attenuation_db = {model::loss_db(ratio.low), model::loss_db(ratio.high)};
         const Tails mismatch = selector_.upper({mismatch_of(member), trials_},
                                                tail_rank(trials_, PERCENTILE_TAIL_PER_MILLE));
         spread.mismatch_db = model::loss_db(mismatch.high);
@@ -427,6 +489,7 @@ class Simulation {
     std::vector<DrawnResistor> added_[CHANNELS];
     DrawnResistor shunt_drawn_[CHANNELS]{};
     bool has_shunt_ = false;
+    bool grounded_ = false;      // the single divider's output tied to ground
     std::vector<double> rows_;   // the block's parts, one row of BLOCK per stream
     std::vector<double> shunt_;  // the block's R2 of one channel
 
@@ -434,6 +497,7 @@ class Simulation {
     // load towards the source; the resistors they use, each drawn once, and the block's rows
     // of their values, and of the conductances of those among them that are shunts.
     std::vector<std::vector<ChainDivider>> chains_;
+    std::vector<bool> chain_grounded_;  // per member
     std::vector<DrawnResistor> resistors_;
     std::vector<std::size_t> conductances_;  // the resistor of each conductance row
     std::vector<double> values_;
@@ -459,16 +523,23 @@ Spread monte_carlo(const model::Build& build, double tolerance_percent,
     for (std::size_t n = 0; n < build.positions.size();) {
         n += simulation.simulate(n, spread.positions);
     }
+    // A grounded position has no attenuation to compare; with nothing else the figures stay
+    // 0 at index 0, as for a build without loss.
+    bool first = true;
     for (std::size_t n = 0; n < spread.positions.size(); ++n) {
+        if (build.positions[n].grounded) {
+            continue;
+        }
         const PositionSpread& position = spread.positions[n];
-        if (n == 0 || position.mismatch_db > spread.worst_mismatch_db) {
+        if (first || position.mismatch_db > spread.worst_mismatch_db) {
             spread.worst_mismatch_position = n;
             spread.worst_mismatch_db = position.mismatch_db;
         }
-        if (n == 0 || position.attenuation_db.width() > spread.widest_interval_db) {
+        if (first || position.attenuation_db.width() > spread.widest_interval_db) {
             spread.widest_interval_position = n;
             spread.widest_interval_db = position.attenuation_db.width();
         }
+        first = false;
     }
     return spread;
 }

@@ -3,6 +3,9 @@
 // trial builds a left and a right channel from the same build, each part of each channel
 // drawn once per trial, so positions that share string resistors stay correlated as in a
 // real build and the two channels differ as two real ones do.
+// A grounded position (a mute position) passes nothing: of it only the input spreads, that
+// of its chain ending in the short, from the same draws of its parts as every other position
+// uses; it has no attenuation figures and takes no part in the worst over the positions.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +31,16 @@ inline constexpr std::size_t INTERVAL_TAIL_PER_MILLE = 5;
 inline constexpr std::size_t PERCENTILE_TAIL_PER_MILLE = 10;
 
 // One position over all trials. Attenuation and input pool both channels of every trial
-// (2·trials channel builds); the mismatch is |left - right| of each trial.
+// (2·trials channel builds); the mismatch is |left - right| of each trial. A grounded
+// position has its input interval only: attenuation_db {0, 0} and mismatch_db 0.
 struct PositionSpread {
     Interval attenuation_db;   // holds 99 % of the channel builds
     Interval input_ohms;       // holds 99 % of the channel builds
     double mismatch_db = 0.0;  // the 99th percentile of |left - right|
 };
 
+// The worst figures are over the positions that are not grounded; a build with none of
+// those has them 0, at index 0, as a build without loss has.
 struct Spread {
     std::vector<PositionSpread> positions;    // in position order
     std::size_t worst_mismatch_position = 0;  // index of the largest mismatch_db (first of equals)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,31 @@ Build mixed_ladder() {
                        {{Section{{1}, 2}}},
                        {{Section{{3}, 4}}},
                        {{Section{{5}, std::nullopt}}}};
+    return build;
+}
+
+// The build with a mute position after its last, as each build makes it: the ladder's one
+// part of about S with no shunt; the string's whole string, its last resistor the rest of it
+// to S; the relay build's every stage and the termination. Each grounded.
+Build with_ladder_mute(Build build, double source) {
+    const int place = static_cast<int>(build.positions.size()) + 1;
+    const std::size_t r1 = model::add_part(build, part(single(source), place, Arm::series));
+    build.positions.push_back(Position{{Section{{r1}, std::nullopt}}, true});
+    return build;
+}
+Build with_string_mute(Build build, double source) {
+    const int place = static_cast<int>(build.positions.size()) + 1;
+    Section whole = build.positions.back().sections.front();
+    const double rest = source - model::series_resistance(build, whole);
+    whole.series.push_back(model::add_part(build, part(single(rest), place, Arm::series)));
+    whole.shunt.reset();
+    build.positions.push_back(Position{{whole}, true});
+    return build;
+}
+Build with_relay_mute(Build build) {
+    Position mute = build.positions.back();  // every stage switched in
+    mute.grounded = true;
+    build.positions.push_back(mute);
     return build;
 }
 
@@ -146,6 +172,20 @@ TEST(MonteCarlo, EverySampledBuildLiesWithinTheWorstCase) {
     {
         SCOPED_TRACE("string");
         expect_within_worst_case(ideal_string(ideal), 1.0);
+    }
+    {
+        SCOPED_TRACE("ladder with a mute position");
+        expect_within_worst_case(with_ladder_mute(ideal_ladder(ideal), ideal.source), 1.0);
+    }
+    {
+        SCOPED_TRACE("string with a mute position");
+        expect_within_worst_case(with_string_mute(ideal_string(ideal), ideal.source), 1.0);
+    }
+    {
+        SCOPED_TRACE("relay build with a mute position at 5 %");
+        expect_within_worst_case(
+            with_relay_mute(topology::ideal_relay(topology::relay_design(10e3, 100e3, 3.0, 3))),
+            5.0);
     }
     {
         SCOPED_TRACE("joined pairs at 20 %");
@@ -347,6 +387,7 @@ Build unshared(const Build& build) {
     copy.load = build.load;
     for (const Position& position : build.positions) {
         Position own;
+        own.grounded = position.grounded;
         for (const model::Section& section : position.sections) {
             model::Section copied;
             for (const std::size_t index : section.series) {
@@ -365,31 +406,37 @@ Build unshared(const Build& build) {
 // In a string, neighbouring positions share every string resistor up to the nearer tap, so
 // in each channel R1(n + 1) is R1(n) and one more part. A string of 1k parts at 1 % into the
 // load alone shows it in one trial: its interval is the lesser and the greater of the two
-// channels' input resistance R1 + RL, and each bound grows by 990 ... 1010 from tap to tap,
-// which parts drawn anew for each position would break. Each position alone spreads the
-// same either way.
+// channels' input resistance R1 + RL (R1 alone at the mute position after the last tap, the
+// whole string and one part more into the short), and each bound's R1 grows by 990 ... 1010
+// from tap to tap, which parts drawn anew for each position would break. Each position alone
+// spreads the same either way.
 TEST(MonteCarlo, StringPositionsStayCorrelated) {
     Build bare;
     bare.load = 10000.0;
     bare.tapped_chain = true;
-    for (int place = 2; place <= 10; ++place) {
+    for (int place = 2; place <= 11; ++place) {
         model::add_part(bare, part(single(1000.0), place, Arm::series));
     }
-    for (std::size_t n = 0; n < 10; ++n) {
+    for (std::size_t n = 0; n <= 10; ++n) {
         model::Section tap;
         for (std::size_t i = 0; i < n; ++i) {
             tap.series.push_back(i);
         }
-        bare.positions.push_back({{tap}});
+        bare.positions.push_back({{tap}, n == 10});
     }
     ASSERT_EQ(tail_rank(2, INTERVAL_TAIL_PER_MILLE), 1u);
     // Whether both bounds of one trial grew by one part's band at every tap.
     const auto steps_within_one_part = [](const Build& build, std::uint64_t seed) {
         const Spread spread = monte_carlo(build, 1.0, seeded(1, seed));
+        const auto r1 = [&](std::size_t n) {
+            const Interval& input = spread.positions[n].input_ohms;
+            const double behind = build.positions[n].grounded ? 0.0 : build.load;
+            return Interval{input.low - behind, input.high - behind};
+        };
         const double slack = 1e-9;
         for (std::size_t n = 1; n < spread.positions.size(); ++n) {
-            const Interval& before = spread.positions[n - 1].input_ohms;
-            const Interval& after = spread.positions[n].input_ohms;
+            const Interval before = r1(n - 1);
+            const Interval after = r1(n);
             for (const double step : {after.low - before.low, after.high - before.high}) {
                 if (!(990.0 - slack <= step && step <= 1010.0 + slack)) {
                     return false;
@@ -436,6 +483,103 @@ TEST(MonteCarlo, TheWorstOverPositions) {
     EXPECT_GT(spread.worst_mismatch_position, 0u);
     EXPECT_EQ(spread.positions[0].mismatch_db, 0.0);
     EXPECT_EQ(spread.positions[0].attenuation_db.width(), 0.0);
+}
+
+// A mute position after the last leaves every other position's draws as they were, so they
+// spread bit for bit as without it, and the worst over the positions leaves it out: also
+// where, simulated as a plain divider, it would be the worst (the ladder of 0.1 dB steps, whose
+// mute part of S into the load would lose the most). It spreads as it does alone, the string's
+// R1 sums carried over into it or not, and within its corners.
+TEST(MonteCarlo, AMutePositionLeavesTheOthersAsTheyWere) {
+    const model::IdealDesign small_steps = testing::reference_design(1.0e4, 1.0e5, 0.1, 4);
+    const Build ladder = ideal_ladder(small_steps);
+    const Build string = ideal_string(ideal_24());
+    const Build relay = topology::ideal_relay(topology::relay_design(10e3, 100e3, 1.0, 4));
+    struct Case {
+        const char* what;
+        const Build& build;
+        Build muted;
+        bool worst_if_plain;
+    };
+    const Case cases[] = {
+        {"ladder of small steps", ladder, with_ladder_mute(ladder, small_steps.source), true},
+        {"string", string, with_string_mute(string, ideal_24().source), false},
+        // As a plain chain the mute repeats the last code, which comes first of the equals.
+        {"relay build", relay, with_relay_mute(relay), false},
+    };
+    constexpr double percent = 1.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t mute = c.build.positions.size();
+        const Spread before = monte_carlo(c.build, percent, seeded(20000));
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const Spread after = monte_carlo(c.muted, percent, seeded(20000));
+        // The short is never divided by, though the program runs with that trap armed.
+        EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0);
+        ASSERT_EQ(after.positions.size(), mute + 1);
+        for (std::size_t n = 0; n < mute; ++n) {
+            SCOPED_TRACE("position " + std::to_string(n + 1));
+            expect_same(after.positions[n], before.positions[n]);
+        }
+        EXPECT_EQ(after.worst_mismatch_position, before.worst_mismatch_position);
+        EXPECT_EQ(after.worst_mismatch_db, before.worst_mismatch_db);
+        EXPECT_EQ(after.widest_interval_position, before.widest_interval_position);
+        EXPECT_EQ(after.widest_interval_db, before.widest_interval_db);
+
+        const PositionSpread& muted = after.positions[mute];
+        EXPECT_EQ(muted.attenuation_db.low, 0.0);
+        EXPECT_EQ(muted.attenuation_db.high, 0.0);
+        EXPECT_EQ(muted.mismatch_db, 0.0);
+        const WorstCase corners = worst_case(c.muted, percent)[mute];
+        EXPECT_LE(corners.input_ohms.low, muted.input_ohms.low);
+        EXPECT_LT(muted.input_ohms.low, corners.nominal_input_ohms);
+        EXPECT_GT(muted.input_ohms.high, corners.nominal_input_ohms);
+        EXPECT_LE(muted.input_ohms.high, corners.input_ohms.high);
+        Build alone = c.muted;
+        alone.positions = {c.muted.positions.back()};
+        expect_same(monte_carlo(alone, percent, seeded(20000)).positions.front(), muted);
+
+        Build plain = c.muted;
+        plain.positions.back().grounded = false;
+        const Spread unmuted = monte_carlo(plain, percent, seeded(20000));
+        EXPECT_EQ(unmuted.worst_mismatch_position == mute, c.worst_if_plain);
+        EXPECT_EQ(unmuted.widest_interval_position == mute, c.worst_if_plain);
+    }
+}
+
+// The worst over the positions leaves the grounded ones out, ties too: without a position
+// that is not grounded the figures are 0 at index 0, as for a build without loss (a wire
+// alone), though the grounded positions spread in their input; a wire behind a grounded
+// position is the worst, at 0, itself.
+TEST(MonteCarlo, TheWorstLeavesGroundedPositionsOut) {
+    const Position first{{Section{{0}, std::nullopt}}, true};
+    const Position second{{Section{{1}, std::nullopt}}, true};
+    const Position wire{{Section{}}, false};
+    struct Case {
+        const char* what;
+        std::vector<Position> positions;
+        std::size_t worst;
+    };
+    const Case cases[] = {
+        {"grounded positions only", {first, second}, 0},
+        {"a wire alone", {wire}, 0},
+        {"a wire behind a grounded position", {first, wire}, 1},
+    };
+    Build build;
+    build.load = 1.0e5;
+    build.parts = {part(single(1.0e4), 1, Arm::series), part(single(2.0e4), 2, Arm::series)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build.positions = c.positions;
+        const Spread spread = monte_carlo(build, 5.0, seeded(1000));
+        EXPECT_EQ(spread.worst_mismatch_position, c.worst);
+        EXPECT_EQ(spread.worst_mismatch_db, 0.0);
+        EXPECT_EQ(spread.widest_interval_position, c.worst);
+        EXPECT_EQ(spread.widest_interval_db, 0.0);
+        for (std::size_t n = 0; n < c.positions.size(); ++n) {
+            EXPECT_EQ(spread.positions[n].input_ohms.width() > 0.0, c.positions[n].grounded) << n;
+        }
+    }
 }
 
 // The closed forms below hold for one position whose R1 is a single part or a pair into the
@@ -493,20 +637,27 @@ double r1_of_input(double ohms, double load) {
 }
 
 // The 99 % interval holds 99 % of the builds of both channels pooled: at the ranks of 200000
-// channel builds, which a rank from the 100000 trials of one channel would halve.
+// channel builds, which a rank from the 100000 trials of one channel would halve. Grounded,
+// the position's input is R1 itself and it has no loss: for one part v the interval is
+// v·(1 ± 0.99 t) within the sampling error of the rank.
 TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
     struct Case {
         const char* what;
         Resistor r1;
         double percent;
         double (*cdf)(double);
+        bool grounded;
     };
     const Case cases[] = {
-        {"one part", single(10000.0), 1.0, uniform_cdf},
-        {"one part at 20 %", single(4700.0), 20.0, uniform_cdf},
-        {"two equal parts in series", in_series(4700.0, 4700.0), 1.0, triangular_cdf},
-        {"two equal parts in series at 20 %", in_series(2200.0, 2200.0), 20.0, triangular_cdf},
-        {"two equal parts in parallel", in_parallel(22000.0, 22000.0), 1.0e-4, triangular_cdf},
+        {"one part", single(10000.0), 1.0, uniform_cdf, false},
+        {"one part at 20 %", single(4700.0), 20.0, uniform_cdf, false},
+        {"two equal parts in series", in_series(4700.0, 4700.0), 1.0, triangular_cdf, false},
+        {"two equal parts in series at 20 %", in_series(2200.0, 2200.0), 20.0, triangular_cdf,
+         false},
+        {"two equal parts in parallel", in_parallel(22000.0, 22000.0), 1.0e-4, triangular_cdf,
+         false},
+        {"one part grounded", single(10000.0), 1.0, uniform_cdf, true},
+        {"one part grounded at 20 %", single(4700.0), 20.0, uniform_cdf, true},
     };
     const double load = 100000.0;
     for (const Case& c : cases) {
@@ -514,7 +665,7 @@ TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
         Build build;
         build.load = load;
         build.parts = {part(c.r1, 1, Arm::series)};
-        build.positions = {{{Section{{0}, std::nullopt}}}};
+        build.positions = {Position{{Section{{0}, std::nullopt}}, c.grounded}};
         const PositionSpread p =
             monte_carlo(build, c.percent, seeded(CLOSED_FORM_TRIALS)).positions.front();
         const double t = c.percent / 100.0;
@@ -525,6 +676,13 @@ TEST(MonteCarloClosedForm, TheIntervalIsRankedOverTheBuildsOfBothChannels) {
             expect_rank_share(1.0 - below(high_ohms), INTERVAL_RANK, CHANNEL_BUILDS,
                               what + " high");
         };
+        if (c.grounded) {
+            EXPECT_EQ(p.attenuation_db.low, 0.0);
+            EXPECT_EQ(p.attenuation_db.high, 0.0);
+            EXPECT_EQ(p.mismatch_db, 0.0);
+            check(p.input_ohms.low, p.input_ohms.high, "input into the short");
+            continue;
+        }
         check(r1_of_attenuation(p.attenuation_db.low, load),
               r1_of_attenuation(p.attenuation_db.high, load), "attenuation");
         check(r1_of_input(p.input_ohms.low, load), r1_of_input(p.input_ohms.high, load), "input");

@@ -31,6 +31,31 @@ model::ChainState chain(const model::Build& build, const model::Position& positi
     return state;
 }
 
+// The input of a grounded position with every part scaled by `factor`. The short takes out
+// the wires behind the last series part and that divider's shunt, so the input starts at its
+// R1 and the short's 0 is never divided by; in front of it the conductance form, in which
+// the input rises with every part after rounding too.
+double grounded_input(const model::Build& build, const model::Position& position, double factor) {
+    double input = 0.0;
+    bool shorted = true;  // nothing but the short and wires into it behind this divider
+    for (auto section = position.sections.rbegin(); section != position.sections.rend();
+         ++section) {
+        double r1 = 0.0;
+        for (const std::size_t index : section->series) {
+            r1 += at(build.parts[index].resistor, factor);
+        }
+        if (shorted) {
+            input = r1;
+            shorted = section->series.empty();
+            continue;
+        }
+        const double shunt_conductance =
+            section->shunt ? 1.0 / at(build.parts[*section->shunt].resistor, factor) : 0.0;
+        input = model::input_through_conductance(r1, shunt_conductance + 1.0 / input);
+    }
+    return input;
+}
+
 }  // namespace
 
 std::vector<WorstCase> worst_case(const model::Build& build, double tolerance_percent) {
@@ -41,6 +66,14 @@ std::vector<WorstCase> worst_case(const model::Build& build, double tolerance_pe
     const double high = 1.0 + t;
     std::vector<WorstCase> result;
     for (const model::Position& position : build.positions) {
+        if (position.grounded) {
+            WorstCase corners;
+            corners.nominal_input_ohms = grounded_input(build, position, 1.0);
+            corners.input_ohms = {grounded_input(build, position, low),
+                                  grounded_input(build, position, high)};
+            result.push_back(corners);
+            continue;
+        }
         const model::ChainState nominal = chain(build, position, 1.0, 1.0);
         WorstCase corners;
         corners.nominal_attenuation_db = model::loss_db(nominal.loss_ratio);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -94,14 +95,35 @@ TEST(WorstCase, StringCornersByHand) {
                     {2850.0, 3150.0, 3800.0, 4200.0}});
 }
 
-// A chain of dividers (a relay build's codes, a pair among its parts): the corners are the
-// extremes of every assignment of each part to the low or the high end of its band, each
-// solved as a circuit.
+// What the source sees of a grounded position, worked out from the short towards the source
+// as a textbook would: each R1 in series with R2 across what lies behind (0 at the short).
+testing::SolvedPosition solve_grounded(const Build& build, const model::Position& position) {
+    double behind = 0.0;
+    for (auto section = position.sections.rbegin(); section != position.sections.rend();
+         ++section) {
+        if (section->shunt) {
+            const double r2 = model::joined(build.parts[*section->shunt].resistor);
+            behind = r2 * behind / (r2 + behind);
+        }
+        for (const std::size_t index : section->series) {
+            behind += model::joined(build.parts[index].resistor);
+        }
+    }
+    return {0.0, behind, 0.0};
+}
+
+// A chain of dividers (a relay build's codes, a pair among its parts, and its mute position:
+// every stage and the termination, grounded): the corners are the extremes of every
+// assignment of each part to the low or the high end of its band, each solved as a circuit.
 TEST(WorstCase, ChainCornersAreTheExtremesOfEveryAssignment) {
     const model::IdealDesign design = topology::relay_design(10e3, 47e3, 2.0, 3);
     Build build = topology::ideal_relay(design);
     const double series = build.parts[2].resistor.value;
     build.parts[2].resistor = in_series(0.8 * series, 0.2 * series);
+    model::Position mute = build.positions.back();
+    ASSERT_EQ(mute.sections.size(), 4u);  // the three stages and the termination
+    mute.grounded = true;
+    build.positions.push_back(mute);
     constexpr double percent = 5.0;
     std::size_t slots = 0;
     for (const model::Part& p : build.parts) {
@@ -126,8 +148,10 @@ TEST(WorstCase, ChainCornersAreTheExtremesOfEveryAssignment) {
                     p.resistor.second = scaled(p.resistor.second);
                 }
             }
-            const testing::SolvedPosition solved =
-                testing::solve_position(corner, corner.positions[code]);
+            const model::Position& position = corner.positions[code];
+            const testing::SolvedPosition solved = position.grounded
+                                                       ? solve_grounded(corner, position)
+                                                       : testing::solve_position(corner, position);
             least = std::min(least, solved.attenuation_db);
             most = std::max(most, solved.attenuation_db);
             lowest = std::min(lowest, solved.input);
@@ -137,8 +161,60 @@ TEST(WorstCase, ChainCornersAreTheExtremesOfEveryAssignment) {
         EXPECT_NEAR(corners[code].attenuation_db.high, most, 1e-9) << code;
         EXPECT_NEAR(corners[code].input_ohms.low, lowest, 1e-9 * lowest) << code;
         EXPECT_NEAR(corners[code].input_ohms.high, highest, 1e-9 * highest) << code;
-        EXPECT_NEAR(corners[code].nominal_attenuation_db,
-                    testing::solve_position(build, build.positions[code]).attenuation_db, 1e-9);
+        const model::Position& position = build.positions[code];
+        const testing::SolvedPosition nominal = position.grounded
+                                                    ? solve_grounded(build, position)
+                                                    : testing::solve_position(build, position);
+        EXPECT_NEAR(corners[code].nominal_attenuation_db, nominal.attenuation_db, 1e-9);
+        EXPECT_NEAR(corners[code].nominal_input_ohms, nominal.input, 1e-9 * nominal.input);
+    }
+}
+
+// A grounded position by hand: its output tied to ground, so the short takes out the shunt
+// of the divider in front of it, and of any divider in front of nothing but wires into it.
+// The input, a sum and parallel joins of the parts, is homogeneous in them: all parts low
+// (or high) scale it by 1 - t (or 1 + t). There is no loss to have corners. Parts of load
+// 10k at ±10 %:
+//   0: 10k (about S), 1: 4k7 + 5k6, 2: 3k3, 3: 6k8 (a shunt), 4: 2k2, 5: 1k5 (a shunt),
+//   6: 47k (a relay build's termination, on a wire to the output)
+TEST(WorstCase, AGroundedPositionHasInputCornersOnly) {
+    Build build;
+    build.load = 10000.0;
+    build.parts = {
+        part(single(10000.0), 1, Arm::series), part(in_series(4700.0, 5600.0), 2, Arm::series),
+        part(single(3300.0), 3, Arm::series),  part(single(6800.0), 3, Arm::shunt),
+        part(single(2200.0), 4, Arm::series),  part(single(1500.0), 4, Arm::shunt),
+        part(single(47000.0), 5, Arm::shunt)};
+    const double front = 3300.0 + 6800.0 * 2200.0 / (6800.0 + 2200.0);
+    struct Case {
+        const char* what;
+        std::vector<Section> chain;
+        double input;  // every part at its value
+    };
+    const Case cases[] = {
+        {"the ladder's mute: R1, no shunt", {Section{{0}, std::nullopt}}, 10000.0},
+        {"a pair in series into the short", {Section{{1}, std::nullopt}}, 10300.0},
+        {"a shunt across the short", {Section{{0}, 3}}, 10000.0},
+        {"two dividers, R2 across the R1 behind", {Section{{2}, 3}, Section{{4}, 5}}, front},
+        {"a relay chain ending in its termination",
+         {Section{{2}, 3}, Section{{4}, 5}, Section{{}, 6}},
+         front},
+        {"a wire into the short", {Section{{}, 3}}, 0.0},
+    };
+    constexpr double percent = 10.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build.positions = {{c.chain, true}};
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const WorstCase w = worst_case(build, percent).front();
+        EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0);
+        EXPECT_NEAR(w.nominal_input_ohms, c.input, 1e-12 * c.input);
+        EXPECT_NEAR(w.input_ohms.low, 0.9 * c.input, 1e-12 * c.input);
+        EXPECT_NEAR(w.input_ohms.high, 1.1 * c.input, 1e-12 * c.input);
+        EXPECT_EQ(w.nominal_attenuation_db, 0.0);
+        EXPECT_EQ(w.attenuation_db.low, 0.0);
+        EXPECT_EQ(w.attenuation_db.high, 0.0);
+        EXPECT_EQ(w.mismatch_db(), 0.0);
     }
 }
 

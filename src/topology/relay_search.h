@@ -46,7 +46,8 @@ RelayChoice rounded_relay(const model::IdealDesign& design, standard::Series ser
 // candidates of append_candidates within rule.window series values of its ideal, chosen by
 // the rule for the worst code: of the choices whose worst |attenuation error| is within
 // rule.slack_db of the smallest, the one with the smallest worst input deviation, then the
-// smaller worst error. The stages keep the natural order.
+// smaller worst error. The stages keep the natural order. A mute position adds no resistor,
+// and the rule weighs the codes alone.
 // A branch and bound from the load end (the termination, then the stages from the output to
 // the input): a code that switches in only stages already chosen has its final figures, so
 // the worst over those codes bounds every way of completing the chain, as does, for each

@@ -49,8 +49,10 @@ std::string relay_pattern(std::uint32_t code, int stages) {
 }
 
 int relay_stage_count(const model::IdealDesign& design) {
+    const std::size_t codes =
+        design.positions.size() - (!design.positions.empty() && design.positions.back().mute);
     int stages = 0;
-    while ((std::size_t{1} << stages) < design.positions.size()) {
+    while ((std::size_t{1} << stages) < codes) {
         ++stages;
     }
     return stages;
@@ -98,6 +100,11 @@ model::Build relay_build(const model::IdealDesign& design, const RelayValues& va
         }
         build.positions.push_back(std::move(position));
     }
+    if (!design.positions.empty() && design.positions.back().mute) {
+        model::Position mute = build.positions.back();  // the code of every stage
+        mute.grounded = true;
+        build.positions.push_back(std::move(mute));
+    }
     return build;
 }
 
@@ -106,7 +113,8 @@ model::Build ideal_relay(const model::IdealDesign& design) {
                        natural_order(relay_stage_count(design)));
 }
 
-model::IdealDesign relay_design(double source, double load, double stage_db, int stages) {
+model::IdealDesign relay_design(double source, double load, double stage_db, int stages,
+                                bool mute) {
     if (stages < RELAY_STAGES_MIN || stages > RELAY_STAGES_MAX) {
         throw std::invalid_argument("a relay build has " + std::to_string(RELAY_STAGES_MIN) +
                                     " to " + std::to_string(RELAY_STAGES_MAX) + " stages");
@@ -126,11 +134,17 @@ model::IdealDesign relay_design(double source, double load, double stage_db, int
         }
         design.positions.push_back(position);
     }
+    if (mute) {
+        model::IdealPosition position;
+        position.number = static_cast<int>(codes + 1);
+        position.mute = true;
+        design.positions.push_back(position);
+    }
     const model::Build build = ideal_relay(design);
-    for (std::size_t code = 0; code < codes; ++code) {
-        const model::Response response = model::response(build, build.positions[code]);
-        design.positions[code].input = response.input;
-        design.positions[code].output = response.output;
+    for (std::size_t n = 0; n < design.positions.size(); ++n) {
+        const model::Response response = model::response(build, build.positions[n]);
+        design.positions[n].input = response.input;
+        design.positions[n].output = response.output;
     }
     return design;
 }

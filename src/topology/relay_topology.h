@@ -44,11 +44,13 @@ std::string relay_pattern(std::uint32_t code, int stages);
 // smallest attenuating stage_db, with a load not below the source: its codes 0 ... 2^N - 1
 // as positions 1 ... 2^N, code c attenuating c stage_db, with the ideal chain's input and
 // output resistance. Its resistors are the stages' (ideal_relay), so every position's R1 is
-// 0 and R2 none. Throws std::invalid_argument for a count out of range or a load below the
-// source.
-model::IdealDesign relay_design(double source, double load, double stage_db, int stages);
+// 0 and R2 none. With mute, a mute position follows the codes: one more relay ties the output
+// to ground, with every stage switched in so that the source still sees nearly S. Throws
+// std::invalid_argument for a count out of range or a load below the source.
+model::IdealDesign relay_design(double source, double load, double stage_db, int stages,
+                                bool mute = false);
 
-// The stage count N of a relay design, from its 2^N positions.
+// The stage count N of a relay design, from its 2^N codes (and the mute position).
 int relay_stage_count(const model::IdealDesign& design);
 
 // The termination's role in a build of `stages` stages: the shunt of place N + 1.
@@ -91,7 +93,8 @@ RelayValues relay_values(const model::IdealDesign& design, Make make) {
 // A relay build of values with its stages in `order`, each part with the value its design
 // asks for: stage k's parts have the roles {k, series} and {k, shunt}, the termination
 // termination_role(N); position c + 1 is code c, the stages of its set bits in chain order
-// and then the termination (a bare wire with the wiper load where there is none).
+// and then the termination (a bare wire with the wiper load where there is none); a mute
+// position is every stage and the termination, grounded.
 model::Build relay_build(const model::IdealDesign& design, const RelayValues& values,
                          const StageOrder& order);
 

@@ -891,6 +891,152 @@ class LawDesignTest(unittest.TestCase):
                 self.assertIn("Tolerance: every resistor within", out["report"])
 
 
+class MuteDesignTest(unittest.TestCase):
+    """A mute position read back: one more row in every format, R1 the source load with the
+    output tied to ground, counted in the parts and the input figures and in nothing else."""
+
+    SOURCE = 10000.0
+
+    def outputs(self, arguments):
+        results = {}
+        for output_format in ("report", "csv", "json"):
+            result = run(arguments + ["--format", output_format])
+            self.assertEqual(result.status, 0, result.err)
+            self.assertEqual(result.err, b"")
+            results[output_format] = result.out.decode("utf-8")
+        return results
+
+    def test_one_more_row_in_every_format_and_the_others_unchanged(self):
+        plain = self.outputs(["--source", "10k", "--load", "100k", "--db", "3", "--steps", "4"])
+        for muted in (["--source", "10k", "--load", "100k", "--db", "3", "--steps", "4", "--mute"],
+                      ["--source", "10k", "--load", "100k", "--law", "0:3:9,mute"]):
+            with self.subTest(arguments=muted):
+                out = self.outputs(muted)
+                rows = list(csv.DictReader(io.StringIO(out["csv"])))
+                before = list(csv.DictReader(io.StringIO(plain["csv"])))
+                self.assertEqual(len(rows), 5)
+                for row, old in zip(rows, before):
+                    self.assertEqual(row.pop("mute"), "0")
+                    self.assertEqual(row, old)
+                mute = rows[-1]
+                self.assertEqual(mute["position"], "5")
+                self.assertEqual(mute["attenuation_db"], "")
+                self.assertEqual(float(mute["r1_ohm"]), self.SOURCE)
+                self.assertEqual(float(mute["r2_ohm"]), 0.0)
+                self.assertEqual(float(mute["input_ohm"]), self.SOURCE)
+                self.assertEqual(float(mute["output_ohm"]), 0.0)
+                self.assertEqual(mute["mute"], "1")
+                self.assertTrue(math.isclose(float(mute["d_r1_ohm"]),
+                                             self.SOURCE - float(rows[3]["r1_ohm"]),
+                                             rel_tol=1e-12))
+
+                document = json.loads(out["json"])
+                self.assertIs(document["parameters"]["mute"], True)
+                if "--law" in muted:
+                    self.assertEqual(document["parameters"]["law_db"], [0, 3, 6, 9, None])
+                positions = document["positions"]
+                self.assertEqual([p["mute"] for p in positions], [False] * 4 + [True])
+                self.assertIsNone(positions[-1]["attenuation_db"])
+                self.assertEqual(document["summary"], json.loads(plain["json"])["summary"])
+
+                # The report is the one without mute and two lines more.
+                report = out["report"]
+                self.assertIn("\nNumber of steps =              4\n"
+                              "Mute step =                    5\n", report)
+                row = "\n 5            mute        %8.4f       %8.4f       %8.4f" % (
+                    10.0, 0.0, float(mute["d_r1_ohm"]) / 1000)
+                self.assertIn(row, report)
+                without = report.replace(row, "").replace("\nMute step =                    5",
+                                                          "")
+                expected = plain["report"]
+                if "--law" in muted:
+                    expected = expected.replace("Attenuation per step =         3.0000 dB ",
+                                                "Attenuation law (dB) =       0:3:9,mute")
+                self.assertEqual(without, expected)
+
+    def test_standard_values_count_it_by_its_input_alone(self):
+        common = ["--source", "12.3k", "--load", "100k", "--db", "2", "--steps", "12",
+                  "--series", "E24", "--channels", "2", "--tolerance", "1", "--trials", "2000"]
+        source = 12300.0
+        for build, extra, r1 in (("ladder", [], 12000.0), ("ladder", ["--combine"], source),
+                                 ("string", [], None)):
+            with self.subTest(build=build, extra=extra):
+                arguments = common + ["--build", build] + extra
+                plain = self.outputs(arguments)
+                out = self.outputs(arguments + ["--mute"])
+                rows = list(csv.DictReader(io.StringIO(out["csv"])))
+                self.assertEqual(len(rows), 13)
+                mute = rows[-1]
+                for name in ("attenuation_db", "attenuation_real_db", "attenuation_error_db",
+                             "step_real_db", "step_error_db", "attenuation_worst_low_db",
+                             "attenuation_p99_high_db", "mismatch_p99_db"):
+                    self.assertEqual(mute[name], "", name)
+                self.assertEqual(float(mute["r2_chosen_ohm"]), 0.0)
+                self.assertEqual(float(mute["output_real_ohm"]), 0.0)
+                chosen = float(mute["r1_chosen_ohm"])
+                if build == "string":
+                    links = sum(float(row["d_r1_chosen_ohm"]) for row in rows
+                                if row["d_r1_chosen_ohm"])
+                    self.assertTrue(math.isclose(chosen, links, rel_tol=1e-12))
+                    self.assertIn("Position 13 mutes: the string's last resistor ends on its "
+                                  "contact", out["report"])
+                else:
+                    self.assertEqual(chosen, r1)
+                    self.assertIn("Position 13 mutes: its R1 from the input", out["report"])
+                self.assertEqual(float(mute["input_real_ohm"]), chosen)
+                # One part (or pair) at its corners: the worst case of the input is exact.
+                self.assertTrue(math.isclose(float(mute["input_worst_low_ohm"]), chosen * 0.99,
+                                             rel_tol=1e-12))
+                self.assertTrue(math.isclose(float(mute["input_worst_high_ohm"]), chosen * 1.01,
+                                             rel_tol=1e-12))
+
+                summary = json.loads(out["json"])["summary"]
+                errors = [abs(float(row["input_error_pct"])) for row in rows]
+                self.assertEqual(abs(summary["input_error_worst_pct"]), max(errors))
+                if build == "ladder":
+                    # Every other position stands on its own parts, drawn as before.
+                    before = list(csv.DictReader(io.StringIO(plain["csv"])))
+                    for row, old in zip(rows, before):
+                        self.assertEqual(row.pop("mute"), "0")
+                        self.assertEqual(row, old)
+                    old_summary = json.loads(plain["json"])["summary"]
+                    for name in ("attenuation_error_worst_db", "step_error_worst_db",
+                                 "mismatch_p99_worst_db", "attenuation_p99_spread_worst_db",
+                                 "output_max_ohm", "output_min_ohm"):
+                        self.assertEqual(summary[name], old_summary[name], name)
+                    quantities = [json.loads(o["json"])["parts"] for o in (plain, out)]
+                    self.assertEqual(sum(p["quantity"] for p in quantities[1]),
+                                     sum(p["quantity"] for p in quantities[0])
+                                     + 2 * (1 + len(extra)))
+
+    def test_the_relay_builds_mute_relay_grounds_every_stage(self):
+        arguments = ["--source", "10k", "--load", "100k", "--db", "1", "--build", "relay",
+                     "--stages", "3", "--series", "E24", "--channels", "2"]
+        out = self.outputs(arguments + ["--mute"])
+        plain = self.outputs(arguments)
+        rows = list(csv.DictReader(io.StringIO(out["csv"])))
+        self.assertEqual(len(rows), 9)
+        mute = rows[-1]
+        self.assertEqual((mute["code"], mute["relays"], mute["attenuation_db"], mute["mute"]),
+                         ("", "111", "", "1"))
+        self.assertEqual([row["mute"] for row in rows[:-1]], ["0"] * 8)
+        document = json.loads(out["json"])
+        for which, column in (("ideal", "input_ohm"), ("chosen", "input_real_ohm")):
+            stages, _ = relay_values(document, which)
+            # The output tied to ground shorts the termination and the last shunt.
+            behind = 0.0
+            for k in sorted(stages, reverse=True):
+                series, shunt = stages[k]
+                behind = series + shunt * behind / (shunt + behind)
+            self.assertTrue(math.isclose(float(mute[column]), behind, rel_tol=1e-12), which)
+        self.assertEqual(float(mute["output_ohm"]), 0.0)
+        self.assertEqual(document["summary"], json.loads(plain["json"])["summary"]
+                         | {"input_error_worst_pct": document["summary"]["input_error_worst_pct"]})
+        parts = run(arguments + ["--mute", "--format", "csv", "--parts"]).out.decode()
+        self.assertIn("\r\n,2,single-pole relay\r\n", parts)
+        self.assertIn("Mute: one more relay, single-pole", out["report"])
+
+
 def parse_report_rows(text):
     """The report's rows: position -> its four numbers."""
     rows = {}
