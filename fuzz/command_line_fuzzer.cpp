@@ -238,6 +238,13 @@ void check_design(const std::vector<std::string>& arguments,
                       : attenuator::step_count_accepted(accepted.steps) && accepted.stages == 0))) {
         fail(arguments, "a design out of range");
     }
+    // A mute position counts among the positions, and a law that has one names it last.
+    const std::size_t positions = accepted.law ? accepted.law->attenuation_db.size()
+                                               : static_cast<std::size_t>(accepted.steps);
+    if (accepted.mute && ((!relay && positions + 1 > attenuator::MAX_STEPS) ||
+                          (accepted.law && !accepted.law->text.ends_with(",mute")))) {
+        fail(arguments, "a mute position beyond the positions taken");
+    }
     attenuator::command_design::DesignRequest request = accepted;
     request.trials = TRIALS_RUN;
     if (request.series && request.build == attenuator::topology::BuildKind::string) {

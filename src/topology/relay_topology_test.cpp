@@ -167,6 +167,40 @@ TEST(RelayBuild, EveryCodeOfRealValuesAgreesWithTheCircuit) {
     }
 }
 
+// A mute position behind the codes: every stage and the termination, the output grounded;
+// the codes and the stage count stay as they were, and the model's input of the shorted
+// chain is the circuit's, for ideal and for real values.
+TEST(RelayBuild, AMutePositionGroundsEveryStage) {
+    std::mt19937_64 random(testing::test_seed("relay mute", 5));
+    for (const RelayCase& c : CASES) {
+        const IdealDesign plain = relay_design(c.source, c.load, c.stage_db, c.stages);
+        const IdealDesign design = relay_design(c.source, c.load, c.stage_db, c.stages, true);
+        const std::size_t codes = std::size_t{1} << c.stages;
+        ASSERT_EQ(design.positions.size(), codes + 1) << named(c);
+        EXPECT_EQ(relay_stage_count(design), c.stages);
+        EXPECT_TRUE(design.positions.back().mute);
+        for (const Build& build : {ideal_relay(design), spoiled_relay(design, random)}) {
+            ASSERT_NO_THROW(model::check_build(build));
+            ASSERT_EQ(build.positions.size(), codes + 1);
+            const model::Position& mute = build.positions.back();
+            EXPECT_TRUE(mute.grounded);
+            EXPECT_EQ(mute.sections.size(), build.positions[codes - 1].sections.size());
+            const model::Response model = model::response(build, mute);
+            const testing::SolvedPosition circuit = solve_position(build, mute);
+            EXPECT_NEAR(model.input, circuit.input, 1e-9 * circuit.input) << named(c);
+            EXPECT_EQ(model.output, 0.0);
+        }
+        const Build ideal = ideal_relay(design);
+        const Build before = ideal_relay(plain);
+        for (std::size_t code = 0; code < codes; ++code) {
+            EXPECT_FALSE(ideal.positions[code].grounded);
+            EXPECT_EQ(design.positions[code].input, plain.positions[code].input);
+            EXPECT_EQ(ideal.positions[code].sections.size(),
+                      before.positions[code].sections.size());
+        }
+    }
+}
+
 // The attenuation of a mix of relay states, each stage's relay as in `in` (a code).
 double attenuation_of(const Build& build, std::uint32_t in) {
     return solve_position(build, build.positions[in]).attenuation_db;

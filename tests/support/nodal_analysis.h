@@ -23,6 +23,9 @@ class Circuit {
         resistors_.push_back({a, b, ohms});
     }
 
+    // Ties node to ground by a wire.
+    void ground(std::size_t node) { grounded_.push_back(node); }
+
     // The voltages of every node (ground 0) with `driven` held at `volts` (ground for 0 V)
     // and `injected` amperes flowing into node `fed`.
     std::vector<double> solve(std::size_t driven, double volts, std::size_t fed,
@@ -37,10 +40,12 @@ class Circuit {
             a[r.b][r.a] -= g;
         }
         a[fed][n] += injected;
-        for (const std::size_t fixed : {std::size_t{0}, driven}) {
+        std::vector<std::size_t> fixed_nodes = grounded_;
+        fixed_nodes.insert(fixed_nodes.end(), {std::size_t{0}, driven});
+        for (const std::size_t fixed : fixed_nodes) {
             std::fill(a[fixed].begin(), a[fixed].end(), 0.0L);
             a[fixed][fixed] = 1.0L;
-            a[fixed][n] = fixed == 0 ? 0.0 : volts;
+            a[fixed][n] = fixed == driven ? volts : 0.0;
         }
         for (std::size_t col = 0; col < n; ++col) {
             std::size_t pivot = col;
@@ -87,6 +92,7 @@ class Circuit {
     };
     std::size_t node_count_ = 1;
     std::vector<Resistor> resistors_;
+    std::vector<std::size_t> grounded_;
 };
 
 // A part of the build between nodes a and b.
@@ -115,7 +121,8 @@ struct SolvedPosition {
     double output;
 };
 
-// The position of build as a circuit from the input to the wiper load.
+// The position of build as a circuit from the input to the wiper load; a grounded one has
+// its output tied to ground, and only its input (attenuation and output 0).
 inline SolvedPosition solve_position(const model::Build& build, const model::Position& position) {
     Circuit circuit;
     const std::size_t input = circuit.add_node();
@@ -131,6 +138,11 @@ inline SolvedPosition solve_position(const model::Build& build, const model::Pos
         }
     }
     circuit.add_resistor(node, 0, build.load);
+    if (position.grounded) {
+        circuit.ground(node);
+        const std::vector<double> driven = circuit.solve(input, 1.0, 0, 0.0);
+        return {0.0, 1.0 / circuit.current_out_of(input, driven), 0.0};
+    }
     const std::vector<double> driven = circuit.solve(input, 1.0, 0, 0.0);
     const std::vector<double> shorted = circuit.solve(input, 0.0, node, 1.0);
     return {-20.0 * std::log10(driven[node]), 1.0 / circuit.current_out_of(input, driven),
