@@ -8,6 +8,7 @@
 #include <span>
 
 #include "model/divider.h"
+#include "standard/selection.h"
 
 namespace attenuator::topology {
 
@@ -26,7 +27,8 @@ std::int64_t hundredths(double ohms) {
 // How a position's shunts are weighed behind one R1. The loss falls and the input rises as
 // the loaded shunt p grows, so the shunts within an attenuation limit, and those within an
 // input limit, are each a run of neighbouring series values: every pass walks from the
-// loaded shunt that would be exact towards the one the input asks for, no further.
+// loaded shunt that would be exact towards the one the input asks for, no further. A mute
+// position has no shunt and no loss to miss: it weighs R1 against the source alone.
 class ExactStringSearch::Shunts {
   public:
     // limit_db: the attenuation limit of the passes that weigh the input.
@@ -37,6 +39,7 @@ class ExactStringSearch::Shunts {
           load_(design.load),
           target_(design.positions[index].attenuation_db),
           q_(std::pow(10.0, -target_ / 20.0)),
+          mute_(design.positions[index].mute),
           has_shunt_(model::ideal_shunt(design.positions[index]).has_value()),
           limit_db_(limit_db),
           low_ratio_(q_ / std::pow(10.0, limit_db / 20.0)),
@@ -44,6 +47,9 @@ class ExactStringSearch::Shunts {
 
     // The smallest |attenuation error|: the nearest loaded shunt below or above the exact one.
     double least_error(double r1) const {
+        if (mute_) {
+            return 0.0;
+        }
         if (!has_shunt_) {
             return std::fabs(error(r1, load_));
         }
@@ -76,6 +82,9 @@ class ExactStringSearch::Shunts {
     // if it cannot be at most bound_ohm.
     double least_deviation(double r1, double bound_ohm) const {
         const double limit_db = limit_db_;
+        if (mute_) {
+            return mute_deviation(r1);
+        }
         if (!has_shunt_) {
             return std::fabs(error(r1, load_)) <= limit_db ? deviation(r1, load_) : NONE;
         }
@@ -123,6 +132,9 @@ class ExactStringSearch::Shunts {
     // The smallest |attenuation error| of the shunts within the limit and deviation_ohm.
     Pick least_error_within(double r1, double deviation_ohm) const {
         const double limit_db = limit_db_;
+        if (mute_) {
+            return mute_deviation(r1) <= deviation_ohm ? Pick{0.0, std::nullopt} : Pick{};
+        }
         if (!has_shunt_) {
             const double e = std::fabs(error(r1, load_));
             return e <= limit_db && deviation(r1, load_) <= deviation_ohm ? Pick{e, std::nullopt}
@@ -203,6 +215,9 @@ class ExactStringSearch::Shunts {
         return model::loaded_attenuation_db(r1, loaded) - target_;
     }
     double deviation(double r1, double loaded) const { return std::fabs(r1 + loaded - source_); }
+    double mute_deviation(double r1) const {
+        return standard::mute_score(r1, source_).input_deviation;
+    }
 
     // Whether no shunt within limit_db can bring the input within bound_ohm: within the
     // limit the divider's ratio r lies within 10^(+-limit/20) of q, and the input is
@@ -222,6 +237,7 @@ class ExactStringSearch::Shunts {
     double load_;
     double target_;
     double q_;
+    bool mute_;
     bool has_shunt_;
     double limit_db_;
     double low_ratio_;  // the divider's ratio at the limit on either side of q

@@ -4,7 +4,9 @@
 // keeps for each sum the smallest worst error of the strings that reach it. The rule takes
 // three such passes: the smallest worst attenuation error W; within a limit (W plus the
 // slack) the smallest worst input deviation M; within both, the smallest worst attenuation
-// error again, so that a tie on the input goes to the better attenuation.
+// error again, so that a tie on the input goes to the better attenuation. A mute position (the
+// last, the string's end tied to ground) has no loss to miss: it counts in M alone, by
+// |R1 - S| (standard::mute_score).
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,8 @@ R1Window r1_window(double ideal_r1, standard::Series series, int window);
 struct ExactString {
     std::vector<model::Resistor> string;                 // s_2 ... s_N, single values
     std::vector<std::optional<model::Resistor>> shunts;  // R2 of positions 2 ... N; none: no shunt
-    double worst_attenuation_db = 0.0;                   // over positions 2 ... N
-    double worst_input_ohm = 0.0;                        // the largest |input - source| over them
+    double worst_attenuation_db = 0.0;  // over positions 2 ... N, a mute one (no loss) aside
+    double worst_input_ohm = 0.0;       // the largest |input - source| over them, mute included
 };
 
 class ExactStringSearch {
@@ -47,7 +49,8 @@ class ExactStringSearch {
     // The sums of position n are those within window series steps of the ideal R1(n):
     // ideal (1 - window x step) <= R1 <= ideal (1 + window x step), step the series' ratio
     // between neighbours less 1. Each shunt may be any series value (or none where the
-    // ideal position has none). design has at least two positions.
+    // ideal position has none); a mute position has none, and its R1 = S lies in its window
+    // as any other. design has at least two positions.
     ExactStringSearch(const model::IdealDesign& design, standard::Series series, int window);
 
     // The work the search takes (see EXACT_WORK_BOUND).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,69 @@ TEST(IdealString, DeepAttenuationsKeepEveryResistor) {
         EXPECT_NEAR(r1, design.positions[n].r1, 1e-12 * design.positions[n].r1)
             << "position " << n + 1;
     }
+}
+
+// A mute position ends the string: its link, the rest of the string S x 10^(-A / 20), runs to
+// a contact tied to ground, so its R1 is the whole string, it has no shunt and the source sees
+// S. Also where position 1 loses, and hundreds of dB down, where the rest is all but nothing.
+TEST(IdealString, AMuteEndIsTheRestOfTheStringToGround) {
+    const IdealDesign designs[] = {
+        reference_design(1.0e4, 1.0e5, 2.0, 24),
+        testing::reference_law_design(1.0e4, 5.0e3, {3.0, 6.0, 10.0, 16.0}),
+        reference_design(600.0, 1.0e4, 6.0, 64),
+    };
+    for (const IdealDesign& plain : designs) {
+        const IdealDesign design = testing::with_mute(plain);
+        const model::IdealPosition& mute = design.positions.back();
+        SCOPED_TRACE(::testing::Message() << design.source << "/" << design.load << ", "
+                                          << design.positions.size() << " positions");
+
+        const Build build = ideal_string(design);
+        EXPECT_NO_THROW(model::check_build(build));
+        ASSERT_EQ(build.positions.size(), design.positions.size());
+        for (std::size_t n = 0; n + 1 < build.positions.size(); ++n) {
+            EXPECT_FALSE(build.positions[n].grounded) << "position " << n + 1;
+        }
+        const Position& end = build.positions.back();
+        EXPECT_TRUE(end.grounded);
+        ASSERT_EQ(end.sections.size(), 1u);
+        EXPECT_FALSE(end.sections[0].shunt);
+        EXPECT_FALSE(model::part_at(build, {mute.number, Arm::shunt}));
+        const model::Part* link = model::find_part(build, {mute.number, Arm::series});
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->resistor, model::single(*mute.string_resistor));
+        EXPECT_EQ(link->ideal_ohm, *mute.string_resistor);
+        // The whole string: every link, in order, the mute's own the last.
+        std::vector<std::size_t> string;
+        for (std::size_t i = 0; i < build.parts.size(); ++i) {
+            if (build.parts[i].role.arm == Arm::series) {
+                string.push_back(i);
+            }
+        }
+        EXPECT_EQ(end.sections[0].series, string);
+        EXPECT_EQ(&build.parts[string.back()], link);
+
+        const model::Response response = model::response(build, end);
+        EXPECT_NEAR(response.input, design.source, 1e-12 * design.source);
+        EXPECT_EQ(response.attenuation_db, 0.0);
+        EXPECT_EQ(response.output, 0.0);
+    }
+}
+
+// The mute position grounds the end of the string: one anywhere else would ground the
+// positions behind it, and one as position 1 has no string to end.
+TEST(IdealString, AMutePositionIsTheLastAfterAnother) {
+    IdealDesign design =
+        design_of(1.0e4, {{0.0, 5000.0, {}}, {1000.0, 3000.0, 1000.0}, {1.0e4, {}, 9000.0}});
+    design.positions.back().mute = true;
+    EXPECT_NO_THROW(ideal_string(design));
+    IdealDesign middle = design;
+    middle.positions[1].mute = true;
+    EXPECT_THROW(ideal_string(middle), std::invalid_argument);
+    EXPECT_THROW(standard_string(middle, standard::Series::e24, false, {}), std::invalid_argument);
+    IdealDesign alone = design_of(1.0e4, {{0.0, {}, {}}});
+    alone.positions[0].mute = true;
+    EXPECT_THROW(ideal_string(alone), std::invalid_argument);
 }
 
 }  // namespace

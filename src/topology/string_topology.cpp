@@ -74,7 +74,8 @@ bool preferred_for(Goal goal, const ShuntPick& kept, const Resistor& r2, const S
 }
 
 // The worst errors of a string over positions 2 ... N (position 1, the wire, has no error
-// and its shunt is the same whatever the string).
+// and its shunt is the same whatever the string); a mute position adds its input deviation
+// alone.
 struct Worst {
     double attenuation_db = 0.0;
     double input_ohm = 0.0;
@@ -91,6 +92,16 @@ enum class StringMethod {
 // The number of the input put in front of a string whose position 1 loses: the searches take
 // their first position for the wire at the input, and that one is not built.
 constexpr int INPUT_NUMBER = 0;
+
+// A mute position grounds the end of the string: only the last, after another, can be one.
+void check_mute_last(const model::IdealDesign& design) {
+    for (std::size_t n = 0; n < design.positions.size(); ++n) {
+        if (design.positions[n].mute && (n == 0 || n + 1 != design.positions.size())) {
+            throw std::invalid_argument("position " + std::to_string(n + 1) +
+                                        " is a mute position but not the last after another");
+        }
+    }
+}
 
 // The design as the searches take it: with the input in front where position 1 loses.
 model::IdealDesign searched_design(const model::IdealDesign& design) {
@@ -194,7 +205,7 @@ class Builder {
                 divider.shunt = model::add_part(
                     build, {*shunt, {ideal.number, Arm::shunt}, *model::ideal_shunt(ideal)});
             }
-            build.positions.push_back({{std::move(divider)}});
+            build.positions.push_back({{std::move(divider)}, ideal.mute});
         }
         return build;
     }
@@ -249,6 +260,11 @@ ShuntPick Builder::pick(std::size_t i, double r1, Goal goal, const Limits& limit
         return std::fabs(score.error_db) <= limits.attenuation_db &&
                (goal == Goal::attenuation || score.input_deviation <= limits.input_ohm);
     };
+    if (design_.positions[i].mute) {
+        // The end of the string tied to ground: no loss to miss, and the source sees R1.
+        const Score score = standard::mute_score(r1, design_.source);
+        return ShuntPick{std::nullopt, score, within_limits(score)};
+    }
     if (!model::ideal_shunt(design_.positions[i])) {
         const Score score =
             standard::score_of(r1, std::nullopt, design_.source, design_.load, target);
@@ -511,6 +527,7 @@ model::Build ideal_string(const model::IdealDesign& design) {
     if (design.positions.empty()) {
         throw std::invalid_argument("a string has at least one position");
     }
+    check_mute_last(design);
     model::Build build;
     build.load = design.load;
     build.tapped_chain = true;
@@ -537,17 +554,18 @@ model::Build ideal_string(const model::IdealDesign& design) {
             tap.series.push_back(links[tap.series.size()]);
         }
         model::Section divider = tap;
-        if (ideal.r2) {
+        if (ideal.r2 && !ideal.mute) {
             divider.shunt = model::add_part(
                 build, {model::single(*ideal.r2), {ideal.number, Arm::shunt}, *ideal.r2});
         }
-        build.positions.push_back({{std::move(divider)}});
+        build.positions.push_back({{std::move(divider)}, ideal.mute});
     }
     return build;
 }
 
 StandardChoice standard_string(const model::IdealDesign& ideal, Series series, bool combine,
                                const standard::ChoiceRule& rule) {
+    check_mute_last(ideal);
     const model::IdealDesign design = searched_design(ideal);
     Builder singles(design, series, false, rule);
     if (singles.count() < 2) {

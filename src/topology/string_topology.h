@@ -1,6 +1,10 @@
 // The string build: the series arm is one string of resistors between adjacent switch
 // contacts, s_n between contacts n - 1 and n, so R1(n) = s_2 + ... + s_n and every choice
 // of a string resistor moves every later position. Each position has its own shunt R2(n).
+// A mute position, the last when there is one, is the end of the string: its link (ideally
+// S x 10^(-A / 20) behind the loss A of the position before) runs from the last contact to
+// a contact tied to ground, so its R1 is the whole string, it has no shunt, and the source
+// sees that R1 alone.
 #pragma once
 
 #include "model/build.h"
@@ -12,9 +16,10 @@
 namespace attenuator::topology {
 
 // The design as a string of single parts at the ideal values: the string resistors of
-// positions 2 ... N first, then the R2 of each position that has one, in position order.
-// Throws std::invalid_argument unless position 1 is a wire and every later position has a
-// positive finite string resistor.
+// positions 2 ... N first, then the R2 of each position that has one, in position order; a
+// mute position grounded, with its link and no shunt. Throws std::invalid_argument unless
+// position 1 is a wire and every later position has a positive finite string resistor, and
+// only the last position, after at least one other, is a mute one.
 model::Build ideal_string(const model::IdealDesign& design);
 
 // The string of values from series (with combine: each may also be two values joined, see
@@ -39,7 +44,11 @@ model::Build ideal_string(const model::IdealDesign& design);
 // where it lowers the worst input deviation by more than standard::PAIR_MARGIN_PERCENT of the
 // source load. Position 1 (the wire) gets the rule's choice around its ideal shunt. With the worst
 // errors settled, each shunt is a single value where one keeps within them, and then the one with
-// the smallest error.
+// the smallest error. A mute position counts by its input deviation |R1 - S| alone (see
+// standard::mute_score), never by attenuation: it has no loss to miss, so the worst attenuation
+// error is the other positions', while the worst input deviation is over every position. Its
+// R1 keeps within the window of its ideal S like any other; it gets no shunt and is built
+// grounded. Throws std::invalid_argument as ideal_string does for a mute position not last.
 StandardChoice standard_string(const model::IdealDesign& design, standard::Series series,
                                bool combine, const standard::ChoiceRule& rule);
 

@@ -92,4 +92,20 @@ inline model::IdealDesign reference_law_design(double source, double load,
     return design;
 }
 
+// The design with a mute position behind its last, from the fields a mute position has: R1
+// the source load, its link the rest of the string, S x 10^(-A / 20) behind the loss A of
+// the last; input S; no loss, step or R2.
+inline model::IdealDesign with_mute(model::IdealDesign design) {
+    const model::IdealPosition& last = design.positions.back();
+    model::IdealPosition mute;
+    mute.number = last.number + 1;
+    mute.mute = true;
+    mute.r1 = design.source;
+    mute.d_r1 = design.source * std::pow(10.0, -last.attenuation_db / 20.0);
+    mute.string_resistor = mute.d_r1;
+    mute.input = design.source;
+    design.positions.push_back(mute);
+    return design;
+}
+
 }  // namespace attenuator::testing
