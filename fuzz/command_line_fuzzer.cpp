@@ -160,6 +160,10 @@ void check_outcome(const std::vector<std::string>& arguments,
                 fail(arguments, "a code of the relay build is not finite");
             }
         }
+        if (const auto& mute = outcome.relay->mute;
+            mute && !(finite_positive(mute->input) && mute->output == 0.0)) {
+            fail(arguments, "the relay build's mute position is not finite");
+        }
         if (const auto& chosen = outcome.relay->chosen) {
             for (const attenuator::standard::PositionFigures& code : chosen->positions) {
                 if (!finite_positive(code.input_resistance) ||
@@ -179,8 +183,10 @@ void check_outcome(const std::vector<std::string>& arguments,
     for (const auto& position : outcome.ladder.ideal.positions) {
         const bool first = position.number == 1;
         // R1 may be a wire where the step is too small to tell from 0 dB.
+        // A mute position has R1 the source load and no shunt, its output tied to ground.
         if (!(std::isfinite(position.r1) && position.r1 >= 0.0) ||
-            (!first && !(position.r2 && finite_positive(*position.r2))) ||
+            (position.mute ? position.r2.has_value() || position.r1 != outcome.ladder.ideal.source
+                           : !first && !(position.r2 && finite_positive(*position.r2))) ||
             !finite_positive(position.input) ||
             !(std::isfinite(position.output) && position.output >= 0.0)) {
             fail(arguments, "a resistor of the design is not finite and positive");
