@@ -545,7 +545,8 @@ void read_design(const GivenTexts& given, CommandLine& line) {
         if (given[OptionId::steps]) {
             refusals.push_back(option_name(OptionId::steps) + codes_only);
         }
-        if (with_law) {
+        // A law only maybe meant by a refused option is not refused again.
+        if (given[OptionId::law]) {
             refusals.push_back(option_name(OptionId::law) + codes_only + ", in steps of " +
                                option_name(OptionId::db));
         }

@@ -597,6 +597,10 @@ TEST(ReadCommandLine, ALawGivesEveryPosition) {
           "--law", "0,1"},
          "--law does not go with --build relay: its positions are the 2^N codes of --stages, in "
          "steps of --db"},
+        // --l may have meant --law, which is refused for that alone.
+        {{"--source", "10k", "--build", "relay", "--stages", "3", "--l", "100k"},
+         "ambiguous option '--l': it could be --load or --law (see 'attenuator --help')\n"
+         "--db is missing: a relay design needs --source, --load, --db and --stages"},
         // The least loss, not the first: a law from 0 dB is checked at its second position.
         {{"--source", "10k", "--load", "8k", "--law", "0,1,2"},
          "--load 8k is too small for a 10k source at the law's least loss, 1 dB: the wiper load "
