@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "formats/table.h"
+#include "report/report_lines.h"
 #include "report/text_grid.h"
 
 namespace attenuator::command_design {
@@ -27,9 +28,6 @@ struct Numbering {
 
 inline constexpr Numbering POSITIONS{"Pos", "position", 1};
 inline constexpr Numbering CODES{"Code", "code", 0};
-
-// What the report's sections show in place of a mute position's attenuation.
-inline constexpr std::string_view MUTE_TEXT = "mute";
 
 // The decimals of every attenuation the report's sections show.
 inline constexpr int DB_DECIMALS = 3;

@@ -66,8 +66,8 @@ void put_step_row(TextSink& sink, const AttenuatorDesign& record, std::int16_t n
 
 void put_mute_row(TextSink& sink, const AttenuatorDesign& record) {
     const std::int16_t n = mute_step(record);
-    put_formatted(sink, "\n%2d            mute        %8.4f       %8.4f       %8.4f",
-                  {n, record.r1[n], record.r2[n], r1_difference(record, n)});
+    put_formatted(sink, "\n%2d        %8s        %8.4f       %8.4f       %8.4f",
+                  {n, MUTE_TEXT, record.r1[n], record.r2[n], r1_difference(record, n)});
 }
 
 void put_summary(TextSink& sink, const AttenuatorDesign& record) {

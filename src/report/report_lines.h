@@ -15,6 +15,9 @@ namespace attenuator {
 inline constexpr std::string_view CREDIT_LINE =
     "Resistor values for a stepped volume control that loads its source equally";
 
+// What the reports show in place of a mute position's attenuation.
+inline constexpr std::string_view MUTE_TEXT = "mute";
+
 // The screen's own header: form feed, title, source load and wiper load.
 void put_screen_header(TextSink& sink, const AttenuatorDesign& record);
 // Attenuation per step and number of steps (and the mute step), ending in three line breaks.
