@@ -553,12 +553,9 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     } else if (with_law) {
         LawRead read = step_law(given, refusals);
         law = std::move(read.law);
-        if (law && mute && !read.mute) {
-            // --mute adds to a law what its own mute entry would.
-            if (law->attenuation_db.size() == MAX_STEPS) {
-                refusals.push_back(no_room_for_mute(OptionId::law, *given[OptionId::law]));
-            }
-            law->text.append(",").append(MUTE_ENTRY);
+        // --mute adds to a law what its own mute entry would.
+        if (law && mute && !read.mute && !end_in_mute(*law)) {
+            refusals.push_back(no_room_for_mute(OptionId::law, *given[OptionId::law]));
         }
         mute = mute || read.mute;
         for (const OptionId replaced : {OptionId::db, OptionId::steps}) {

@@ -172,10 +172,9 @@ LawRead read_step_law(std::string_view text) {
             if (law.attenuation_db.empty()) {
                 return {std::nullopt, "mute comes after the attenuations of the other positions"};
             }
-            if (law.attenuation_db.size() == MAX_STEPS) {
+            if (!end_in_mute(law)) {
                 return {std::nullopt, too_many()};
             }
-            law.text.append(",").append(MUTE_ENTRY);
             return {std::move(law), {}, true};
         }
         const Entry entry = read_entry(piece);
@@ -203,6 +202,14 @@ LawRead read_step_law(std::string_view text) {
         law.text.append(law.text.empty() ? "" : ",").append(entry.text);
     }
     return {std::move(law), {}};
+}
+
+bool end_in_mute(command_design::StepLaw& law) {
+    if (law.attenuation_db.size() >= MAX_STEPS) {
+        return false;
+    }
+    law.text.append(",").append(MUTE_ENTRY);
+    return true;
 }
 
 }  // namespace attenuator::cli

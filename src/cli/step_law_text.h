@@ -35,4 +35,8 @@ inline constexpr std::string_view MUTE_ENTRY = "mute";
 // among the MAX_STEPS and is not one of the law's losses; the law's text then ends in it.
 LawRead read_step_law(std::string_view text);
 
+// Ends law in a mute position, as a last entry MUTE_ENTRY does; false, and law as it was,
+// where its positions leave no room for one.
+bool end_in_mute(command_design::StepLaw& law);
+
 }  // namespace attenuator::cli

@@ -220,25 +220,22 @@ ValueRead read_resistance(std::string_view text) noexcept {
 
 namespace {
 
-// A plain number, then nothing or a unit that is_unit accepts.
+// Whether text, read by scanner (made of it), is a plain number, then nothing or a unit that
+// is_unit accepts.
+bool reads_plain_with_unit(std::string_view text, NumberScanner& scanner,
+                           bool (*is_unit)(std::string_view) noexcept) noexcept {
+    return text.size() <= TEXT_MAX && read_plain_number(scanner) &&
+           (scanner.at_end() || is_unit(scanner.rest()));
+}
+
 ValueRead read_plain_with_unit(std::string_view text,
                                bool (*is_unit)(std::string_view) noexcept) noexcept {
-    if (text.size() > TEXT_MAX) {
-        return {};
-    }
     NumberScanner scanner(text);
-    if (!read_plain_number(scanner)) {
-        return {};
-    }
-    if (!scanner.at_end() && !is_unit(scanner.rest())) {
+    if (!reads_plain_with_unit(text, scanner, is_unit)) {
         return {};
     }
     return {true, scanner.value()};
 }
-
-}  // namespace
-
-namespace {
 
 bool is_decibel_unit(std::string_view unit) noexcept {
     return equals_ignoring_case(unit, "db");
@@ -251,11 +248,8 @@ ValueRead read_decibels(std::string_view text) noexcept {
 }
 
 DecimalRead read_decibels_decimal(std::string_view text) {
-    if (text.size() > TEXT_MAX) {
-        return {};
-    }
     NumberScanner scanner(text);
-    if (!read_plain_number(scanner) || (!scanner.at_end() && !is_decibel_unit(scanner.rest()))) {
+    if (!reads_plain_with_unit(text, scanner, is_decibel_unit)) {
         return {};
     }
     return {true, scanner.value(), scanner.negative(), scanner.digits(),

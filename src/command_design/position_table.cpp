@@ -42,9 +42,7 @@ LadderDesign compute_ladder_design(const DesignParameters& parameters,
         position.number = n;
         position.attenuation_db = step_attenuation(record, n);
         if (n > 1) {
-            position.step_db = record.has_law
-                                   ? step_attenuation(record, n) - step_attenuation(record, n - 1)
-                                   : record.step_db;
+            position.step_db = step_rise(record, n);
         }
         position.r1 = record.r1[n] * OHMS_PER_KOHM;
         position.r2 = record.r2[n] * OHMS_PER_KOHM;

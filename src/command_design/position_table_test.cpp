@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "model/build.h"
@@ -150,6 +151,32 @@ TEST(PositionTable, EveryPositionOfALawHasItsOwnLoss) {
     }
 }
 
+// The first count positions of a and b are the same, field for field and bit for bit, and so
+// are the output-resistance extremes.
+void expect_same_positions(const LadderDesign& a, const LadderDesign& b, std::size_t count) {
+    ASSERT_GE(a.ideal.positions.size(), count);
+    ASSERT_GE(b.ideal.positions.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE("position " + std::to_string(i + 1));
+        const model::IdealPosition& p = a.ideal.positions[i];
+        const model::IdealPosition& q = b.ideal.positions[i];
+        EXPECT_EQ(p.mute, q.mute);
+        EXPECT_EQ(p.attenuation_db, q.attenuation_db);
+        EXPECT_EQ(p.step_db, q.step_db);
+        EXPECT_EQ(p.r1, q.r1);
+        EXPECT_EQ(p.r2, q.r2);
+        EXPECT_EQ(p.d_r1, q.d_r1);
+        EXPECT_EQ(p.string_resistor, q.string_resistor);
+        EXPECT_EQ(p.input, q.input);
+        EXPECT_EQ(p.output, q.output);
+    }
+    ASSERT_EQ(a.extremes.has_value(), b.extremes.has_value());
+    if (a.extremes) {
+        EXPECT_EQ(a.extremes->max_ohm, b.extremes->max_ohm);
+        EXPECT_EQ(a.extremes->min_ohm, b.extremes->min_ohm);
+    }
+}
+
 // Equal steps written as a law whose losses are the same doubles design the same positions,
 // bit for bit.
 TEST(PositionTable, EqualStepsAsALawDesignTheSame) {
@@ -160,21 +187,7 @@ TEST(PositionTable, EqualStepsAsALawDesignTheSame) {
     }
     const LadderDesign steps = compute_ladder_design(d);
     const LadderDesign lawful = compute_ladder_design({d.source_ohm, d.load_ohm, 0.0, 0}, law);
-    ASSERT_EQ(steps.ideal.positions.size(), lawful.ideal.positions.size());
-    for (std::size_t i = 0; i < law.size(); ++i) {
-        const model::IdealPosition& a = steps.ideal.positions[i];
-        const model::IdealPosition& b = lawful.ideal.positions[i];
-        EXPECT_EQ(a.attenuation_db, b.attenuation_db);
-        EXPECT_EQ(a.step_db, b.step_db);
-        EXPECT_EQ(a.r1, b.r1);
-        EXPECT_EQ(a.r2, b.r2);
-        EXPECT_EQ(a.d_r1, b.d_r1);
-        EXPECT_EQ(a.string_resistor, b.string_resistor) << "position " << i + 1;
-        EXPECT_EQ(a.input, b.input);
-        EXPECT_EQ(a.output, b.output);
-    }
-    EXPECT_EQ(steps.extremes->max_ohm, lawful.extremes->max_ohm);
-    EXPECT_EQ(steps.extremes->min_ohm, lawful.extremes->min_ohm);
+    expect_same_positions(steps, lawful, law.size());
 }
 
 // A mute position behind the others leaves them as they were, bit for bit, and loads the
@@ -189,22 +202,7 @@ TEST(PositionTable, AMutePositionEndsTheSwitchAtTheSourceLoad) {
         SCOPED_TRACE(::testing::Message() << d.source_ohm << "/" << d.load_ohm << "/"
                                           << d.db_per_step << " dB x " << d.steps);
         ASSERT_EQ(muted.ideal.positions.size(), plain.ideal.positions.size() + 1);
-        for (std::size_t i = 0; i < plain.ideal.positions.size(); ++i) {
-            const model::IdealPosition& a = plain.ideal.positions[i];
-            const model::IdealPosition& b = muted.ideal.positions[i];
-            EXPECT_FALSE(b.mute);
-            EXPECT_EQ(a.attenuation_db, b.attenuation_db);
-            EXPECT_EQ(a.r1, b.r1);
-            EXPECT_EQ(a.r2, b.r2);
-            EXPECT_EQ(a.string_resistor, b.string_resistor);
-            EXPECT_EQ(a.input, b.input);
-            EXPECT_EQ(a.output, b.output);
-        }
-        EXPECT_EQ(plain.extremes.has_value(), muted.extremes.has_value());
-        if (plain.extremes) {
-            EXPECT_EQ(plain.extremes->max_ohm, muted.extremes->max_ohm);
-            EXPECT_EQ(plain.extremes->min_ohm, muted.extremes->min_ohm);
-        }
+        expect_same_positions(plain, muted, plain.ideal.positions.size());
         EXPECT_FALSE(plain.record.has_mute);
         EXPECT_TRUE(muted.record.has_mute);
 

@@ -61,16 +61,12 @@ double step_divider_value(const AttenuatorDesign& record, std::int16_t n) {
 
 double string_resistor(const AttenuatorDesign& record, std::int16_t n) {
     const double nepers_per_db = std::log(10.0) / 20.0;
-    // The loss up to the contact before, and the rise from it.
-    const double before_db =
-        record.has_law ? record.law_db[n - 1] : static_cast<double>(n - 2) * record.step_db;
-    const double before = std::pow(10.0, -(before_db / 20.0));
+    // The loss up to the contact before (the input's 0 before step 1), and the rise from it.
+    const double before = std::pow(10.0, -(step_attenuation(record, n - 1) / 20.0));
     if (record.has_mute && n == mute_step(record)) {
         return record.source_load * before;
     }
-    const double rise_db =
-        record.has_law ? record.law_db[n] - record.law_db[n - 1] : record.step_db;
-    return record.source_load * before * -std::expm1(-rise_db * nepers_per_db);
+    return record.source_load * before * -std::expm1(-step_rise(record, n) * nepers_per_db);
 }
 
 void compute_step(AttenuatorDesign& record, std::int16_t n) {
@@ -99,6 +95,10 @@ namespace attenuator {
 
 double step_attenuation(const AttenuatorDesign& record, std::int16_t n) {
     return record.has_law ? record.law_db[n] : static_cast<double>(n - 1) * record.step_db;
+}
+
+double step_rise(const AttenuatorDesign& record, std::int16_t n) {
+    return record.has_law ? record.law_db[n] - record.law_db[n - 1] : record.step_db;
 }
 
 double r1_difference(const AttenuatorDesign& record, std::int16_t n) {

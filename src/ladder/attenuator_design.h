@@ -99,6 +99,9 @@ void compute_output_extremes(AttenuatorDesign& record);
 using model::parallel;
 // The total attenuation of step n: (n - 1) x step_db, or the law's.
 double step_attenuation(const AttenuatorDesign& record, std::int16_t n);
+// What step n (n >= 2, or 1 with a law) adds to the loss of step n - 1: step_db, or the
+// difference of the law's losses.
+double step_rise(const AttenuatorDesign& record, std::int16_t n);
 // r1[n] - r1[n - 1], the report's d-R1 column.
 double r1_difference(const AttenuatorDesign& record, std::int16_t n);
 // r_out_max - r_out_min.

@@ -251,9 +251,11 @@ void expect_same(const PositionSpread& p, const PositionSpread& q) {
     EXPECT_EQ(p.mismatch_db, q.mismatch_db);
 }
 
-void expect_identical(const Spread& a, const Spread& b) {
-    ASSERT_EQ(a.positions.size(), b.positions.size());
-    for (std::size_t n = 0; n < a.positions.size(); ++n) {
+// The first count positions of a and b, and their worst figures, bit for bit.
+void expect_same_spread(const Spread& a, const Spread& b, std::size_t count) {
+    ASSERT_GE(a.positions.size(), count);
+    ASSERT_GE(b.positions.size(), count);
+    for (std::size_t n = 0; n < count; ++n) {
         SCOPED_TRACE("position " + std::to_string(n + 1));
         expect_same(a.positions[n], b.positions[n]);
     }
@@ -261,6 +263,11 @@ void expect_identical(const Spread& a, const Spread& b) {
     EXPECT_EQ(a.worst_mismatch_db, b.worst_mismatch_db);
     EXPECT_EQ(a.widest_interval_position, b.widest_interval_position);
     EXPECT_EQ(a.widest_interval_db, b.widest_interval_db);
+}
+
+void expect_identical(const Spread& a, const Spread& b) {
+    ASSERT_EQ(a.positions.size(), b.positions.size());
+    expect_same_spread(a, b, a.positions.size());
 }
 
 // Both at the 99 % ranks and where the figures are the least and the most of the sample.
@@ -517,14 +524,7 @@ TEST(MonteCarlo, AMutePositionLeavesTheOthersAsTheyWere) {
         // The short is never divided by, though the program runs with that trap armed.
         EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0);
         ASSERT_EQ(after.positions.size(), mute + 1);
-        for (std::size_t n = 0; n < mute; ++n) {
-            SCOPED_TRACE("position " + std::to_string(n + 1));
-            expect_same(after.positions[n], before.positions[n]);
-        }
-        EXPECT_EQ(after.worst_mismatch_position, before.worst_mismatch_position);
-        EXPECT_EQ(after.worst_mismatch_db, before.worst_mismatch_db);
-        EXPECT_EQ(after.widest_interval_position, before.widest_interval_position);
-        EXPECT_EQ(after.widest_interval_db, before.widest_interval_db);
+        expect_same_spread(after, before, mute);
 
         const PositionSpread& muted = after.positions[mute];
         EXPECT_EQ(muted.attenuation_db.low, 0.0);

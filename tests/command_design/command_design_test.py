@@ -782,6 +782,18 @@ class RelayDesignTest(unittest.TestCase):
                 self.assertEqual(result.err,
                                  b"".join(b"attenuator: " + line + b"\n" for line in lines))
 
+def every_format(test, arguments):
+    """The design of arguments in the report, CSV and JSON, each run checked to succeed
+    silently: format name -> text."""
+    results = {}
+    for output_format in ("report", "csv", "json"):
+        result = run(arguments + ["--format", output_format])
+        test.assertEqual(result.status, 0, result.err)
+        test.assertEqual(result.err, b"")
+        results[output_format] = result.out.decode("utf-8")
+    return results
+
+
 class LawDesignTest(unittest.TestCase):
     """A law of the builder's own read back: every position has the law's attenuation at the
     source load, the report names the law and lists position 1 when it attenuates, and the
@@ -789,15 +801,6 @@ class LawDesignTest(unittest.TestCase):
 
     KIT = "0:2:34,38,42,46,50,60"
     KIT_DB = [float(2 * k) for k in range(18)] + [38.0, 42.0, 46.0, 50.0, 60.0]
-
-    def formats(self, arguments):
-        results = {}
-        for output_format in ("report", "csv", "json"):
-            result = run(arguments + ["--format", output_format])
-            self.assertEqual(result.status, 0, result.err)
-            self.assertEqual(result.err, b"")
-            results[output_format] = result.out.decode("utf-8")
-        return results
 
     def test_every_position_has_the_laws_attenuation(self):
         cases = [
@@ -808,7 +811,7 @@ class LawDesignTest(unittest.TestCase):
         source, load = 10000.0, 100000.0
         for law, expected in cases:
             with self.subTest(law=law):
-                out = self.formats(["--source", "10k", "--load", "100k", "--law", law])
+                out = every_format(self, ["--source", "10k", "--load", "100k", "--law", law])
                 document = json.loads(out["json"])
                 self.assertEqual(document["parameters"],
                                  {"source_ohm": source, "load_ohm": load, "law_db": expected})
@@ -868,7 +871,7 @@ class LawDesignTest(unittest.TestCase):
                      "--channels", "2", "--tolerance", "1", "--trials", "1000"]
         for build in ("ladder", "string"):
             with self.subTest(build=build):
-                out = self.formats(arguments + ["--build", build])
+                out = every_format(self, arguments + ["--build", build])
                 rows = list(csv.DictReader(io.StringIO(out["csv"])))
                 document = json.loads(out["json"])
                 self.assertEqual(document["parameters"]["law_db"], self.KIT_DB)
@@ -897,21 +900,13 @@ class MuteDesignTest(unittest.TestCase):
 
     SOURCE = 10000.0
 
-    def outputs(self, arguments):
-        results = {}
-        for output_format in ("report", "csv", "json"):
-            result = run(arguments + ["--format", output_format])
-            self.assertEqual(result.status, 0, result.err)
-            self.assertEqual(result.err, b"")
-            results[output_format] = result.out.decode("utf-8")
-        return results
-
     def test_one_more_row_in_every_format_and_the_others_unchanged(self):
-        plain = self.outputs(["--source", "10k", "--load", "100k", "--db", "3", "--steps", "4"])
+        plain = every_format(self, ["--source", "10k", "--load", "100k", "--db", "3",
+                                    "--steps", "4"])
         for muted in (["--source", "10k", "--load", "100k", "--db", "3", "--steps", "4", "--mute"],
                       ["--source", "10k", "--load", "100k", "--law", "0:3:9,mute"]):
             with self.subTest(arguments=muted):
-                out = self.outputs(muted)
+                out = every_format(self, muted)
                 rows = list(csv.DictReader(io.StringIO(out["csv"])))
                 before = list(csv.DictReader(io.StringIO(plain["csv"])))
                 self.assertEqual(len(rows), 5)
@@ -962,8 +957,8 @@ class MuteDesignTest(unittest.TestCase):
                                  ("string", [], None)):
             with self.subTest(build=build, extra=extra):
                 arguments = common + ["--build", build] + extra
-                plain = self.outputs(arguments)
-                out = self.outputs(arguments + ["--mute"])
+                plain = every_format(self, arguments)
+                out = every_format(self, arguments + ["--mute"])
                 rows = list(csv.DictReader(io.StringIO(out["csv"])))
                 self.assertEqual(len(rows), 13)
                 mute = rows[-1]
@@ -1012,8 +1007,8 @@ class MuteDesignTest(unittest.TestCase):
     def test_the_relay_builds_mute_relay_grounds_every_stage(self):
         arguments = ["--source", "10k", "--load", "100k", "--db", "1", "--build", "relay",
                      "--stages", "3", "--series", "E24", "--channels", "2"]
-        out = self.outputs(arguments + ["--mute"])
-        plain = self.outputs(arguments)
+        out = every_format(self, arguments + ["--mute"])
+        plain = every_format(self, arguments)
         rows = list(csv.DictReader(io.StringIO(out["csv"])))
         self.assertEqual(len(rows), 9)
         mute = rows[-1]
