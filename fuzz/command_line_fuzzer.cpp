@@ -154,15 +154,13 @@ void check_outcome(const std::vector<std::string>& arguments,
                 fail(arguments, "a resistor of the relay build is not finite and positive");
             }
         }
-        for (const attenuator::model::Response& code : outcome.relay->codes) {
+        // The codes, then the mute position, whose output is tied to ground.
+        for (const attenuator::model::IdealPosition& code : outcome.relay->design.positions) {
             if (!finite_positive(code.input) || !std::isfinite(code.attenuation_db) ||
-                !(std::isfinite(code.output) && code.output >= 0.0)) {
+                !(std::isfinite(code.output) && code.output >= 0.0) ||
+                (code.mute && code.output != 0.0)) {
                 fail(arguments, "a code of the relay build is not finite");
             }
-        }
-        if (const auto& mute = outcome.relay->mute;
-            mute && !(finite_positive(mute->input) && mute->output == 0.0)) {
-            fail(arguments, "the relay build's mute position is not finite");
         }
         if (const auto& chosen = outcome.relay->chosen) {
             for (const attenuator::standard::PositionFigures& code : chosen->positions) {

@@ -24,12 +24,7 @@ formats::Table positions_table(const DesignOutcome& outcome) {
     if (outcome.tolerance) {
         append_tolerance_columns(table, *outcome.tolerance);
     }
-    if (!positions.empty() && positions.back().mute) {
-        table.columns.push_back("mute");
-        for (std::size_t i = 0; i < positions.size(); ++i) {
-            table.rows[i].push_back(formats::Flag{positions[i].mute});
-        }
-    }
+    append_mute_column(table, positions);
     return table;
 }
 

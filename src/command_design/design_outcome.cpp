@@ -70,7 +70,7 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
                     sink.put("\n");
                 }
                 put_tolerance_section(sink, *outcome.tolerance, request.build,
-                                      outcome.chosen.has_value(), POSITIONS);
+                                      outcome.chosen.has_value());
             }
             break;
         case OutputFormat::csv:

@@ -35,7 +35,18 @@ std::optional<double> termination_of(const RelayOutcome& relay) {
 }
 
 std::uint32_t code_count(const RelayOutcome& relay) {
-    return static_cast<std::uint32_t>(relay.codes.size());
+    return std::uint32_t{1} << relay.stages;
+}
+
+// The mute position, behind the codes, where there is one.
+const model::IdealPosition* mute_of(const RelayOutcome& relay) {
+    const model::IdealPosition& last = relay.design.positions.back();
+    return last.mute ? &last : nullptr;
+}
+
+// The relays of the mute position: every stage in, as the last code has them.
+const std::string& mute_relays(const RelayOutcome& relay) {
+    return relay.relays.back();
 }
 
 int relay_count(const RelayOutcome& relay) {
@@ -81,8 +92,7 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     TextGrid codes(std::move(alignments));
     codes.add_row(std::move(headings));
     for (std::size_t n = 0; n < chosen.positions.size(); ++n) {
-        std::vector<std::string> row{chosen.positions[n].mute ? std::string(MUTE_TEXT)
-                                                              : CODES.number_text(n)};
+        std::vector<std::string> row{CODES.row_text(n, chosen.positions[n].mute)};
         append_figure_texts(row, chosen.positions[n]);
         codes.add_row(std::move(row));
     }
@@ -95,7 +105,7 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     sink.put("\n");
     put_formatted(sink, "Relays: %d double-pole, one per stage and channel\n",
                   {ReportArg::whole(relay_count(relay))});
-    if (relay.mute) {
+    if (mute_of(relay) != nullptr) {
         put_formatted(sink, "        %d single-pole for the mute, one per channel\n",
                       {ReportArg::whole(relay.channels)});
     }
@@ -104,15 +114,9 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
 // Which of a stage's chosen values had an ideal outside the series' range: "series",
 // "shunt", both, or none (an empty cell).
 formats::Cell stage_out_of_range(const model::Part* series, const model::Part* shunt) {
-    const bool series_out = series != nullptr && standard::ideal_out_of_range(*series);
-    const bool shunt_out = shunt != nullptr && standard::ideal_out_of_range(*shunt);
-    if (series_out && shunt_out) {
-        return std::string_view("series shunt");
-    }
-    if (series_out || shunt_out) {
-        return std::string_view(series_out ? "series" : "shunt");
-    }
-    return {};
+    static constexpr std::string_view NAMES[2][2] = {{"", "shunt"}, {"series", "series shunt"}};
+    const std::string_view names = NAMES[flagged(series)][flagged(shunt)];
+    return names.empty() ? formats::Cell{} : formats::Cell{names};
 }
 
 }  // namespace
@@ -123,27 +127,19 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     relay.design = topology::relay_design(request.source_ohm, request.load_ohm, request.db_per_step,
                                           request.stages, request.mute);
     relay.build = topology::ideal_relay(relay.design);
-    if (request.mute) {
-        relay.mute = model::response(relay.build, relay.build.positions.back());
-    }
     std::vector<double> ideal_losses;
-    const std::size_t codes = std::size_t{1} << relay.stages;
+    const std::size_t codes = code_count(relay);
     for (std::size_t code = 0; code < codes; ++code) {
-        relay.codes.push_back(model::response(relay.build, relay.build.positions[code]));
         relay.relays.push_back(
             topology::relay_pattern(static_cast<std::uint32_t>(code), relay.stages));
         ideal_losses.push_back(relay.design.positions[code].attenuation_db);
         if (code == 0) {
             continue;
         }
-        const double output = relay.codes.back().output;
+        const double output = relay.design.positions[code].output;
         OutputExtremes& extremes = relay.extremes;
         extremes.max_ohm = code == 1 ? output : std::max(extremes.max_ohm, output);
         extremes.min_ohm = code == 1 ? output : std::min(extremes.min_ohm, output);
-    }
-    if (relay.mute) {
-        relay.relays.push_back(
-            topology::relay_pattern(static_cast<std::uint32_t>(codes - 1), relay.stages));
     }
     relay.extremes.delta_ohm = relay.extremes.max_ohm - relay.extremes.min_ohm;
     relay.switching = topology::relay_switching(ideal_losses);
@@ -204,17 +200,17 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     table.add_row({std::string(CODES.heading), "Relays", "Att.(dB)", "Input(ohm)", "Output(ohm)",
                    "Transient(dB)", "Dip(dB)"});
     for (std::uint32_t code = 0; code < codes; ++code) {
-        const model::Response& response = relay.codes[code];
+        const model::IdealPosition& position = design.positions[code];
         const std::optional<topology::CodeStep>& step_to = relay.switching.steps[code];
         table.add_row({CODES.number_text(code), relay.relays[code],
-                       decibels_text(design.positions[code].attenuation_db),
-                       ohms_text(response.input), ohms_text(response.output),
+                       decibels_text(position.attenuation_db), ohms_text(position.input),
+                       ohms_text(position.output),
                        step_to ? decibels_text(step_to->transient_any_order_db) : "",
                        step_to ? decibels_text(step_to->dip_safe_order_db) : ""});
     }
-    if (relay.mute) {
-        table.add_row({std::string(MUTE_TEXT), relay.relays.back(), std::string(MUTE_TEXT),
-                       ohms_text(relay.mute->input), ohms_text(relay.mute->output), "", ""});
+    if (const model::IdealPosition* mute = mute_of(relay)) {
+        table.add_row({CODES.row_text(codes, true), mute_relays(relay), std::string(MUTE_TEXT),
+                       ohms_text(mute->input), ohms_text(mute->output), "", ""});
     }
     table.put(sink);
     sink.put("\n\n");
@@ -239,7 +235,7 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
         "normally closed contact of pole A across it (the stage bypassed at rest); its\n"
         "shunt from the stage's output to ground through the normally open contact of\n"
         "pole B (connected only while the stage is in).\n");
-    if (relay.mute) {
+    if (mute_of(relay) != nullptr) {
         sink.put(
             "Mute: one more relay, single-pole, whose normally open contact ties the output\n"
             "to ground while energised. Every stage is switched in with it, which keeps the\n"
@@ -252,7 +248,7 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     if (relay.tolerance) {
         sink.put("\n");
         put_tolerance_section(sink, *relay.tolerance, topology::BuildKind::relay,
-                              relay.chosen.has_value(), CODES);
+                              relay.chosen.has_value());
     }
 }
 
@@ -266,37 +262,29 @@ formats::Table relay_codes_table(const RelayOutcome& relay) {
                      "transient_any_order_db",
                      "dip_safe_order_db"};
     for (std::uint32_t code = 0; code < code_count(relay); ++code) {
-        const model::Response& response = relay.codes[code];
+        const model::IdealPosition& position = relay.design.positions[code];
         const std::optional<topology::CodeStep>& step_to = relay.switching.steps[code];
         table.rows.push_back(
-            {std::int64_t{code}, std::string_view(relay.relays[code]),
-             relay.design.positions[code].attenuation_db, response.input, response.output,
+            {std::int64_t{code}, std::string_view(relay.relays[code]), position.attenuation_db,
+             position.input, position.output,
              step_to ? formats::Cell{step_to->transient_any_order_db} : formats::Cell{},
              step_to ? formats::Cell{step_to->dip_safe_order_db} : formats::Cell{}});
-        if (relay.chosen) {
-            append_figure_cells(table.rows.back(), relay.chosen->positions[code]);
-        }
     }
-    if (relay.mute) {
-        table.rows.push_back({formats::Cell{}, std::string_view(relay.relays.back()),
-                              formats::Cell{}, relay.mute->input, relay.mute->output,
-                              formats::Cell{}, formats::Cell{}});
-        if (relay.chosen) {
-            append_figure_cells(table.rows.back(), relay.chosen->positions.back());
-        }
+    if (const model::IdealPosition* mute = mute_of(relay)) {
+        table.rows.push_back({formats::Cell{}, std::string_view(mute_relays(relay)),
+                              formats::Cell{}, mute->input, mute->output, formats::Cell{},
+                              formats::Cell{}});
     }
     if (relay.chosen) {
         table.columns.insert(table.columns.end(), FIGURE_COLUMNS.begin(), FIGURE_COLUMNS.end());
+        for (std::size_t row = 0; row < table.rows.size(); ++row) {
+            append_figure_cells(table.rows[row], relay.chosen->positions[row]);
+        }
     }
     if (relay.tolerance) {
         append_tolerance_columns(table, *relay.tolerance);
     }
-    if (relay.mute) {
-        table.columns.push_back("mute");
-        for (std::size_t row = 0; row < table.rows.size(); ++row) {
-            table.rows[row].push_back(formats::Flag{row + 1 == table.rows.size()});
-        }
-    }
+    append_mute_column(table, relay.design.positions);
     return table;
 }
 
@@ -308,7 +296,7 @@ formats::Table relay_parts_table(const RelayOutcome& relay) {
     }
     table.rows.push_back(
         {formats::Cell{}, std::int64_t{relay_count(relay)}, std::string_view("double-pole relay")});
-    if (relay.mute) {
+    if (mute_of(relay) != nullptr) {
         table.rows.push_back(
             {formats::Cell{}, std::int64_t{relay.channels}, std::string_view("single-pole relay")});
     }
@@ -338,8 +326,8 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
         for (const std::string_view name : CHOSEN) {
             stages.columns.push_back(name);
         }
-        for (const std::string_view name : JOINED) {
-            if (chosen->combine) {
+        if (chosen->combine) {
+            for (const std::string_view name : JOINED) {
                 stages.columns.push_back(name);
             }
         }

@@ -23,14 +23,13 @@ namespace attenuator::command_design {
 
 struct RelayOutcome {
     int stages = 0;
-    model::IdealDesign design;            // the codes as positions, each with its ideal loss
-    model::Build build;                   // the ideal values
-    std::vector<model::Response> codes;   // by code: what the build does
-    std::optional<model::Response> mute;  // the mute position's, where there is one
-    // By code its relays' pattern (relay_pattern), then the mute position's: every stage in.
-    std::vector<std::string> relays;
-    topology::Switching switching;  // between codes, from their ideal losses
-    OutputExtremes extremes;        // over the codes 1 ... 2^N - 1
+    // The codes as positions, each with its ideal loss and what the ideal build does (its
+    // input and output), then the mute position where there is one.
+    model::IdealDesign design;
+    model::Build build;               // the ideal values
+    std::vector<std::string> relays;  // by code: its relays' pattern (relay_pattern)
+    topology::Switching switching;    // between codes, from their ideal losses
+    OutputExtremes extremes;          // over the codes 1 ... 2^N - 1
     // With standard values: the chosen build's figures by code (position c + 1 is code c),
     // what its relays do between codes, and the parts to order.
     std::optional<standard::BuildFigures> chosen;

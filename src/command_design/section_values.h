@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/table.h"
+#include "model/ideal_design.h"
 #include "report/report_lines.h"
 #include "report/text_grid.h"
 
@@ -20,14 +22,19 @@ struct Numbering {
     std::string_view heading;  // the first column's heading
     std::string_view name;     // in a sentence: "at position 3", "at code 31"
     int first;                 // the number of the first row
+    bool mute_numbered;        // a mute position has a number, or (no code of its own) "mute"
 
     std::string number_text(std::size_t index) const {
         return formatted_text("%d", {ReportArg::whole(static_cast<std::int64_t>(index) + first)});
     }
+    // The first column of row index, a mute position's where mute.
+    std::string row_text(std::size_t index, bool mute) const {
+        return mute && !mute_numbered ? std::string(MUTE_TEXT) : number_text(index);
+    }
 };
 
-inline constexpr Numbering POSITIONS{"Pos", "position", 1};
-inline constexpr Numbering CODES{"Code", "code", 0};
+inline constexpr Numbering POSITIONS{"Pos", "position", 1, true};
+inline constexpr Numbering CODES{"Code", "code", 0, false};
 
 // The decimals of every attenuation the report's sections show.
 inline constexpr int DB_DECIMALS = 3;
@@ -40,6 +47,19 @@ inline std::string fixed_format(int decimals, bool signed_value = false) {
 // An attenuation in dB as the report's sections show it.
 inline std::string decibels_text(double db) {
     return formatted_text(fixed_format(DB_DECIMALS), {db});
+}
+
+// With a mute position (the last of positions, one per row of table), the column mute: 1 on
+// its row, 0 on the others; none without one.
+inline void append_mute_column(formats::Table& table,
+                               const std::vector<model::IdealPosition>& positions) {
+    if (positions.empty() || !positions.back().mute) {
+        return;
+    }
+    table.columns.push_back("mute");
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        table.rows[i].push_back(formats::Flag{positions[i].mute});
+    }
 }
 
 // value, or an empty cell (CSV's empty field, JSON's null).

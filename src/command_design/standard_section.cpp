@@ -50,10 +50,6 @@ std::string worst_line(std::string_view format, const standard::WorstError& wors
     return formatted_text(format, {std::string_view(error), std::string_view(where)});
 }
 
-bool flagged(const model::Part* part) {
-    return part != nullptr && standard::ideal_out_of_range(*part);
-}
-
 // Which of the position's ideal values lay outside the series' range, by their column
 // names: empty, or one or two of "r1" (a series part of its own), "d_r1" (a link of the
 // string) and "r2".
@@ -69,6 +65,10 @@ formats::Cell out_of_range_names(const model::Part* series, bool link, const mod
 }
 
 }  // namespace
+
+bool flagged(const model::Part* part) {
+    return part != nullptr && standard::ideal_out_of_range(*part);
+}
 
 std::string marking(const model::Part* part) {
     if (part == nullptr) {

@@ -27,6 +27,9 @@ standard::BuildFigures choose_standard_values(const DesignRequest& request,
 // The decimals of the input error in the tables.
 inline constexpr int PERCENT_DECIMALS = 2;
 
+// Whether there is a part and its ideal lay outside the series' range.
+bool flagged(const model::Part* part);
+
 // A chosen part as it is marked, with the out-of-range mark where its ideal lay outside the
 // series' range; "none" for no part.
 std::string marking(const model::Part* part);

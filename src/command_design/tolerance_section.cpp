@@ -27,8 +27,8 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::B
 }
 
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           topology::BuildKind build, bool standard_values,
-                           const Numbering& numbering) {
+                           topology::BuildKind build, bool standard_values) {
+    const Numbering& numbering = build == topology::BuildKind::relay ? CODES : POSITIONS;
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
     put_formatted(sink, "Tolerance: every resistor within \u00b1%s %% of its %s value, %s build",
                   {std::string_view(percent), standard_values ? "standard" : "ideal",
@@ -45,10 +45,7 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
     for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
-        // The relay build's mute position has no code of its own.
-        std::vector<std::string> row{analysis.grounded[i] && build == topology::BuildKind::relay
-                                         ? std::string(MUTE_TEXT)
-                                         : numbering.number_text(i)};
+        std::vector<std::string> row{numbering.row_text(i, analysis.grounded[i])};
         if (analysis.grounded[i]) {
             row.insert(row.end(), {std::string(MUTE_TEXT), "", "", "", ""});
         } else {

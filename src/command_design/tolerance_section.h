@@ -31,12 +31,11 @@ struct ToleranceAnalysis {
 // with every resistor within request's tolerance, over its trials from its seed.
 ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::Build& build);
 
-// The report's section: the tolerance and the runs, per position (or code) the worst-case and
-// the 99 % attenuation range, the channel mismatch and the input resistance ranges, then the
-// worst.
+// The report's section: the tolerance and the runs, per position (or, in the relay build,
+// code) the worst-case and the 99 % attenuation range, the channel mismatch and the input
+// resistance ranges, then the worst.
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           topology::BuildKind build, bool standard_values,
-                           const Numbering& numbering);
+                           topology::BuildKind build, bool standard_values);
 
 // Appends the columns attenuation_worst_low_db, attenuation_worst_high_db,
 // attenuation_p99_low_db, attenuation_p99_high_db, mismatch_p99_db, input_worst_low_ohm,

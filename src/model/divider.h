@@ -60,6 +60,12 @@ inline double input_through_conductance(double r1, double conductance) {
     return r1 + 1.0 / conductance;
 }
 
+// The input of one more divider (series r1, shunt conductance 1/R2, 0 without one) in front
+// of behind_input: R1 + 1/(1/R2 + 1/behind_input).
+inline double input_in_front(double behind_input, double r1, double shunt_conductance) {
+    return input_through_conductance(r1, shunt_conductance + 1.0 / behind_input);
+}
+
 // A chain of dividers in the conductance form, taken from the load towards the source, per
 // volt at the load: the loss ratio x = v - 1 of the voltage v at a divider's input (the
 // chain's attenuation is loss_db(x) at the source), the current it draws, and the input
@@ -82,7 +88,7 @@ inline ChainState through_divider(const ChainState& behind, double r1, double sh
     ChainState front;
     front.current = behind.current + (1.0 + behind.loss_ratio) * shunt_conductance;
     front.loss_ratio = behind.loss_ratio + r1 * front.current;
-    front.input = input_through_conductance(r1, shunt_conductance + 1.0 / behind.input);
+    front.input = input_in_front(behind.input, r1, shunt_conductance);
     return front;
 }
 

@@ -153,7 +153,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void through_divide
 void through_grounded_dividers(std::size_t n, const double* __restrict r1,
                                const double* __restrict g, double* __restrict input) {
     for (std::size_t i = 0; i < n; ++i) {
-        input[i] = model::input_through_conductance(r1[i], g[i] + 1.0 / input[i]);
+        input[i] = model::input_in_front(input[i], r1[i], g[i]);
     }
 }
 

@@ -51,7 +51,7 @@ double grounded_input(const model::Build& build, const model::Position& position
         }
         const double shunt_conductance =
             section->shunt ? 1.0 / at(build.parts[*section->shunt].resistor, factor) : 0.0;
-        input = model::input_through_conductance(r1, shunt_conductance + 1.0 / input);
+        input = model::input_in_front(input, r1, shunt_conductance);
     }
     return input;
 }

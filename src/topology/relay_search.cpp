@@ -408,6 +408,7 @@ RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Seri
     const RelayChoice rounded = rounded_relay(design, series, false);
     const RelayChoice rounded_seeds[] = {rounded};
     const Found least = singles.least_error(rounded_seeds);
+    const RelayChoice single_seeds[] = {rounded, least.choice};
     const auto finished = [](Found found, std::initializer_list<const RelaySearch*> searches) {
         for (const RelaySearch* search : searches) {
             found.choice.exact = found.choice.exact && !search->bounded();
@@ -415,8 +416,7 @@ RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Seri
         return std::move(found.choice);
     };
     if (!combine) {
-        const RelayChoice seeds[] = {rounded, least.choice};
-        return finished(singles.settled(least.worst.attenuation_db + rule.slack_db, seeds),
+        return finished(singles.settled(least.worst.attenuation_db + rule.slack_db, single_seeds),
                         {&singles});
     }
     RelaySearch pairs(design, series, true, rule.window);
@@ -427,8 +427,7 @@ RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Seri
     const Found chosen = standard::settle_with_pairs<Found>(
         least.worst.attenuation_db, least_paired.worst.attenuation_db, rule.slack_db, design.source,
         [&](double limit) -> SettledRelay {
-            const RelayChoice seeds[] = {rounded, least.choice};
-            const Found single = singles.settled(limit, seeds);
+            const Found single = singles.settled(limit, single_seeds);
             return {single, single.worst.input_ohm};
         },
         [&](double limit, const Found* single) -> SettledRelay {
