@@ -79,15 +79,7 @@ bool resistance_in_range(double ohms) {
     return ohms >= RESISTANCE_LOWEST_OHM && ohms <= RESISTANCE_HIGHEST_OHM;
 }
 
-// The report's text as the program writes it to standard output.
-class TextCollector final : public attenuator::platform::TextSink {
-  public:
-    void put(std::string_view text) override { text_ += text; }
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
+using attenuator::platform::TextCollector;
 
 void check_text(const std::vector<std::string>& arguments, const std::string& text,
                 std::size_t line_max, const char* form) {

@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/usage_text.h"
 #include "command_design/command_design.h"
+#include "command_design/dialogue_sections.h"
 #include "design/run_design_loop.h"
 #include "exit_status.h"
 #include "fpfault/fp_fault.h"
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
     }
     install_fp_fault_handler();
     platform::terminal_init();
-    run_design_loop();
+    RunSections sections;
+    if (command_line.dialogue_sections) {
+        sections = [&options = command_line.design](const AttenuatorDesign& entered) {
+            return command_design::dialogue_sections(options, entered);
+        };
+    }
+    run_design_loop(sections);
     platform::end_program(EXIT_STATUS_SUCCESS);
 }

@@ -212,19 +212,6 @@ struct GivenTexts {
         return std::ranges::any_of(design_value_options(),
                                    [this](OptionId id) { return is_unsettled(id); });
     }
-    // The first option given that only goes with a design from the command line: of those
-    // with a value first, then of the others, each in the table's order.
-    std::optional<OptionId> design_only_option() const {
-        for (const bool valued : {true, false}) {
-            for (const OptionEntry& entry : option_table()) {
-                if (entry.group != OptionGroup::program && !entry.design_value &&
-                    entry.takes_value() == valued && (*this)[entry.id]) {
-                    return entry.id;
-                }
-            }
-        }
-        return std::nullopt;
-    }
 };
 
 // The refusal of the text given to option, for the rule it breaks.
@@ -634,6 +621,36 @@ void read_design(const GivenTexts& given, CommandLine& line) {
     line.design.format = *format;
 }
 
+// The builder's options given without the design values: the dialogue, which adds their
+// sections behind every report. Each option that goes with a design alone (the relay build
+// among them) is refused for that, in one line; the others are read as a design's are.
+void read_dialogue_options(const GivenTexts& given, CommandLine& line) {
+    GivenTexts taken = given;
+    for (const OptionEntry& entry : option_table()) {
+        if (entry.group == OptionGroup::program || entry.design_value || !given[entry.id]) {
+            continue;
+        }
+        const bool relay =
+            entry.id == OptionId::stages || (entry.id == OptionId::build && is_relay(given));
+        if (entry.in_dialogue && !relay) {
+            continue;
+        }
+        std::string refusal = option_name(entry.id);
+        if (entry.takes_value()) {
+            refusal.append(" ").append(quote_argument(*given[entry.id])).append(":");
+        }
+        line.refusals.push_back(
+            refusal.append(" goes with a design from the command line (")
+                .append(design_values_listed(relay ? Positions::stages : Positions::steps))
+                .append(")"));
+        taken[entry.id].reset();
+    }
+    read_further_options(taken, std::nullopt, line.design, line.refusals);
+    line.dialogue_sections = std::ranges::any_of(
+        option_table(),
+        [&taken](const OptionEntry& entry) { return entry.in_dialogue && taken[entry.id]; });
+}
+
 }  // namespace
 
 CommandLine read_command_line(int argc, char* const* argv) {
@@ -712,15 +729,8 @@ CommandLine read_command_line(int argc, char* const* argv) {
     line.refusals = std::move(refusals);
     if (given.any_design()) {
         read_design(given, line);
-    } else if (const auto option = given.design_only_option();
-               option && !given.any_design_unsettled()) {
-        std::string refusal = option_name(*option);
-        if (option_entry(*option).takes_value()) {
-            refusal.append(" ").append(quote_argument(*given[*option])).append(":");
-        }
-        line.refusals.push_back(refusal.append(" goes with a design from the command line (")
-                                    .append(design_values_listed())
-                                    .append(")"));
+    } else if (!given.any_design_unsettled()) {
+        read_dialogue_options(given, line);
     }
     if (!line.refusals.empty()) {
         line.request = Request::refused;

@@ -13,7 +13,10 @@ enum class Request { dialogue, design, help, version, refused };
 
 struct CommandLine {
     Request request = Request::dialogue;
+    // With Request::design the design; with Request::dialogue the builder's options, whose
+    // sections the dialogue adds behind every report where dialogue_sections.
     command_design::DesignRequest design;
+    bool dialogue_sections = false;
     // With Request::refused: one line for every refused argument, each naming the option,
     // the text given and the rule, without "attenuator: " and without a line break.
     std::vector<std::string> refusals;

@@ -89,6 +89,56 @@ TEST(ReadCommandLine, WithoutArgumentsIsTheDialogue) {
     const CommandLine line = read({});
     EXPECT_EQ(line.request, Request::dialogue);
     EXPECT_TRUE(line.refusals.empty());
+    EXPECT_FALSE(line.dialogue_sections);
+}
+
+// The builder's options alone: the dialogue with their sections, read as a design's are.
+TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
+    const CommandLine plain = read({"--series", "e24"});
+    EXPECT_EQ(plain.request, Request::dialogue);
+    EXPECT_TRUE(plain.dialogue_sections);
+    EXPECT_EQ(plain.design.series, standard::Series::e24);
+    EXPECT_FALSE(plain.design.tolerance_pct.has_value());
+
+    const CommandLine full =
+        read({"--series", "E12", "--build", "string", "--combine", "--slack", "0.1", "--window",
+              "3", "--channels", "2", "--tolerance", "0.5%", "--trials", "500", "--seed", "9"});
+    EXPECT_EQ(full.request, Request::dialogue);
+    EXPECT_TRUE(full.dialogue_sections);
+    EXPECT_EQ(full.design.series, standard::Series::e12);
+    EXPECT_EQ(full.design.build, Build::string);
+    EXPECT_TRUE(full.design.combine);
+    EXPECT_EQ(full.design.slack_db, 0.1);
+    EXPECT_EQ(full.design.window, 3);
+    EXPECT_EQ(full.design.channels, 2);
+    EXPECT_EQ(full.design.tolerance_pct, 0.5);
+    EXPECT_EQ(full.design.trials, 500);
+    EXPECT_EQ(full.design.seed, 9U);
+
+    const CommandLine tolerance = read({"--tolerance", "1"});
+    EXPECT_EQ(tolerance.request, Request::dialogue);
+    EXPECT_TRUE(tolerance.dialogue_sections);
+    EXPECT_FALSE(tolerance.design.series.has_value());
+
+    // What goes with a design alone is refused, one line each in the table's order, the rest
+    // still read.
+    expect_refused({"--series", "E24", "--parts", "--format", "json", "--build", "relay", "--mute",
+                    "--combine"},
+                   "--mute goes with a design from the command line (--source, --load, --db and "
+                   "--steps)\n"
+                   "--format 'json': goes with a design from the command line (--source, "
+                   "--load, --db and --steps)\n"
+                   "--build 'relay': goes with a design from the command line (--source, "
+                   "--load, --db and --stages)\n"
+                   "--parts goes with a design from the command line (--source, --load, --db and "
+                   "--steps)\n");
+    expect_each_refused({
+        {{"--channels", "2"}, "--channels goes with standard values (--series E6 ... E192)"},
+        {{"--tolerance", "1", "--seed", "x"},
+         "--seed 'x': not a seed (a whole number, 0 to 18446744073709551615)"},
+        {{"--series", "E24", "--build", "strings"},
+         "--build 'strings': not a build (ladder, string or relay)"},
+    });
 }
 
 TEST(ReadCommandLine, HelpWinsOverEverything) {
@@ -558,7 +608,7 @@ TEST(ReadCommandLine, TheRelayBuildDesignsOnItsOwn) {
          "source load, which its termination in parallel with the load makes up"},
         {{"--stages", "3"},
          "--stages '3': goes with a design from the command line (--source, --load, --db and "
-         "--steps)"},
+         "--stages)"},
     });
 }
 

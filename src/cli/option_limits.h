@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "command_design/design_request.h"
 #include "standard/series.h"
 #include "tolerance/monte_carlo.h"
 
@@ -14,12 +15,8 @@ namespace attenuator::cli {
 inline constexpr double RESISTANCE_LOWEST_OHM = standard::LOWEST_VALUE;
 inline constexpr double RESISTANCE_HIGHEST_OHM = standard::HIGHEST_VALUE;
 
-// The smallest step the command line takes, in dB. The dialogue takes any above 0, but from
-// the command line a string build is also made, whose first resistor is the source load
-// times 1 - 10^(-D/20), about D / 8.7: a step far below this (from about 2e-307 dB at a 1 ohm
-// source) leaves that resistor too small for its reciprocal, the conductance the analysis
-// works with, to be finite.
-inline constexpr double STEP_DB_LOWEST = 1e-300;
+// The smallest step the command line takes, in dB: the least that the analyses take.
+using command_design::STEP_DB_LOWEST;
 
 // The rule's slack, in dB, both ends included: beyond the top every candidate of a window
 // lies within it anyway. The window, in the build's own terms (series values or steps).

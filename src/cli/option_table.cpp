@@ -97,7 +97,7 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::series, "series", 0, "S", OptionGroup::standard, false,
      "choose the resistors from E6, E12, E24, E48, E96 or E192\n"
      "(1 ohm to 10M), show what they really do and the parts list",
-     series_words},
+     series_words, true},
     {OptionId::build, "build", 0, "B", OptionGroup::standard, false,
      "ladder (a two-deck switch, each position its own R1 and R2;\n"
      "the default), string (one string of series resistors\n"
@@ -105,27 +105,27 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "(--stages stages of a series and a shunt resistor, each\n"
      "switched in or out by a relay, and a termination; designs on\n"
      "its own, its load at least the source)",
-     build_words},
+     build_words, true},
     {OptionId::combine, "combine", 0, "", OptionGroup::standard, false,
      "let any resistor be two values in series or in parallel; a\n"
      "pair only where no single value comes within the slack or it\n"
      "lowers the input error by more than 1% of the source load",
-     nullptr},
+     nullptr, true},
     {OptionId::slack, "slack", 0, "D", OptionGroup::standard, false,
      "the choice's trade in dB (0.05, the default; 0 to 20): of the\n"
      "choices within D of the smallest attenuation error (in the\n"
      "string build the worst position's, in the relay build the\n"
      "worst code's), the one whose input resistance is nearest the\n"
      "source load; 0 for attenuation first",
-     nullptr},
+     nullptr, true},
     {OptionId::window, "window", 0, "N", OptionGroup::standard, false,
      "the candidates, 1 to 10: N series values on each side of each\n"
      "ideal value in the ladder and relay builds (2, the default),\n"
      "each R1 within N series steps of its ideal in the string\n"
      "build (1)",
-     nullptr},
+     nullptr, true},
     {OptionId::channels, "channels", 0, "N", OptionGroup::standard, false,
-     "the parts list for N channels (1, the default; 2 for stereo)", nullptr},
+     "the parts list for N channels (1, the default; 2 for stereo)", nullptr, true},
     {OptionId::parts, "parts", 0, "", OptionGroup::standard, false,
      "with --format csv: the parts list instead of the positions", nullptr},
     {OptionId::tolerance, "tolerance", 0, "P", OptionGroup::tolerance, false,
@@ -136,13 +136,13 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "resistance and the 99th percentile of the difference between\n"
      "two channels. Each resistor is drawn uniformly within its\n"
      "band: a maker guarantees the band, not the shape inside it.",
-     nullptr},
+     nullptr, true},
     {OptionId::trials, "trials", 0, "N", OptionGroup::tolerance, false,
-     "random stereo builds (100000, the default; 100 to 10000000)", nullptr},
+     "random stereo builds (100000, the default; 100 to 10000000)", nullptr, true},
     {OptionId::seed, "seed", 0, "S", OptionGroup::tolerance, false,
      "the generator's seed (1, the default): the same arguments\n"
      "give the same output",
-     nullptr},
+     nullptr, true},
 }};
 
 constexpr bool in_id_order() {

@@ -54,6 +54,9 @@ struct OptionEntry {
     std::string_view help;
     // The words the completion offers for the value; none for a value of the user's own.
     std::vector<std::string_view> (*words)();
+    // Also taken without the design values: the dialogue then adds the option's section
+    // behind every report.
+    bool in_dialogue = false;
 
     bool takes_value() const { return !value_name.empty(); }
 };

@@ -10,27 +10,13 @@
 
 namespace attenuator::command_design {
 
-namespace {
-
-// The one line that says what ran out of memory; with a tolerance analysis, whose samples
-// grow with the trials, it names them.
-std::string out_of_memory_text(const DesignRequest& request) {
-    if (request.tolerance_pct) {
-        return "attenuator: not enough memory for the tolerance analysis of " +
-               std::to_string(request.trials) + " trials (--trials)";
-    }
-    return "attenuator: not enough memory for the design";
-}
-
-}  // namespace
-
 int write_command_design(const DesignRequest& request) {
     try {
         const DesignOutcome outcome = compute_outcome(request);
         platform::StandardOutputSink screen;
         put_outcome(screen, request, outcome);
     } catch (const std::bad_alloc&) {
-        platform::write_error_line(out_of_memory_text(request));
+        platform::write_error_line("attenuator: ", out_of_memory_reason(request));
         return EXIT_STATUS_OUT_OF_MEMORY;
     } catch (const std::exception& refused) {
         // Every design the command line accepts computes; should a computation still refuse

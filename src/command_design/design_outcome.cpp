@@ -1,5 +1,8 @@
 #include "command_design/design_outcome.h"
 
+#include <string>
+#include <utility>
+
 #include "command_design/relay_section.h"
 #include "command_design/standard_section.h"
 #include "command_design/tolerance_section.h"
@@ -28,27 +31,55 @@ void put_relay(platform::TextSink& sink, const DesignRequest& request, const Rel
 
 }  // namespace
 
+std::string out_of_memory_reason(const DesignRequest& request) {
+    if (request.tolerance_pct) {
+        return "not enough memory for the tolerance analysis of " + std::to_string(request.trials) +
+               " trials (--trials)";
+    }
+    return "not enough memory for the design";
+}
+
 DesignOutcome compute_outcome(const DesignRequest& request) {
-    DesignOutcome outcome;
     if (request.build == topology::BuildKind::relay) {
+        DesignOutcome outcome;
         outcome.relay = compute_relay(request);
         return outcome;
     }
-    outcome.ladder = compute_ladder_design(
-        {request.source_ohm, request.load_ohm, request.db_per_step, request.steps, request.mute},
-        request.law ? std::span<const double>(request.law->attenuation_db)
-                    : std::span<const double>());
+    return analysed_outcome(
+        request,
+        compute_ladder_design({request.source_ohm, request.load_ohm, request.db_per_step,
+                               request.steps, request.mute},
+                              request.law ? std::span<const double>(request.law->attenuation_db)
+                                          : std::span<const double>()));
+}
+
+DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder) {
+    DesignOutcome outcome;
+    outcome.ladder = std::move(ladder);
     if (request.series) {
         outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
         outcome.parts = standard::bill_of_materials(outcome.chosen->build, request.channels);
     }
     if (request.tolerance_pct) {
         outcome.tolerance = analyse_tolerance(
-            request, outcome.chosen
-                         ? outcome.chosen->build
-                         : topology::topology_of(request.build).ideal(outcome.ladder.ideal));
+            request, outcome.ladder.ideal,
+            outcome.chosen ? outcome.chosen->build
+                           : topology::topology_of(request.build).ideal(outcome.ladder.ideal));
     }
     return outcome;
+}
+
+void put_sections(platform::TextSink& sink, const DesignRequest& request,
+                  const DesignOutcome& outcome) {
+    if (outcome.chosen) {
+        put_standard_section(sink, *outcome.chosen, request.build, outcome.parts, request.channels);
+    }
+    if (outcome.tolerance) {
+        if (outcome.chosen) {
+            sink.put("\n");
+        }
+        put_tolerance_section(sink, *outcome.tolerance, request.build, outcome.chosen.has_value());
+    }
 }
 
 void put_outcome(platform::TextSink& sink, const DesignRequest& request,
@@ -61,17 +92,7 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
         case OutputFormat::report:
             put_printed_report(sink, outcome.ladder.record,
                                request.law ? std::string_view(request.law->text) : "");
-            if (outcome.chosen) {
-                put_standard_section(sink, *outcome.chosen, request.build, outcome.parts,
-                                     request.channels);
-            }
-            if (outcome.tolerance) {
-                if (outcome.chosen) {
-                    sink.put("\n");
-                }
-                put_tolerance_section(sink, *outcome.tolerance, request.build,
-                                      outcome.chosen.has_value());
-            }
+            put_sections(sink, request, outcome);
             break;
         case OutputFormat::csv:
             sink.put(formats::csv_text(request.parts ? parts_table(outcome.parts)

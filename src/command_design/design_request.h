@@ -27,6 +27,13 @@ std::string_view format_name(OutputFormat format);
 // The format of a name as format_name writes it (exactly so); any other text gives nothing.
 std::optional<OutputFormat> parse_format(std::string_view name);
 
+// The smallest step the standard values and the tolerance analysis take, in dB. The
+// dialogue's ladder takes any above 0, but a string build's first resistor is the source
+// load times 1 - 10^(-D/20), about D / 8.7: a step far below this (from about 2e-307 dB at a
+// 1 ohm source) leaves that resistor too small for its reciprocal, the conductance the
+// analysis works with, to be finite.
+inline constexpr double STEP_DB_LOWEST = 1e-300;
+
 // The Monte Carlo's builds and generator seed when none are given.
 inline constexpr std::int64_t DEFAULT_TRIALS = 100000;
 inline constexpr std::uint64_t DEFAULT_SEED = 1;

@@ -4,16 +4,19 @@
 
 namespace attenuator::command_design {
 
-LadderDesign compute_ladder_design(const DesignParameters& parameters,
-                                   std::span<const double> law_db) {
+namespace {
+
+// Computes record (its parameters set, its extremes reset) and tabulates every position,
+// the loads in ohms being source_ohm and load_ohm; a mute position behind the last where
+// mute.
+LadderDesign tabulated(const AttenuatorDesign& parameters_set, double source_ohm, double load_ohm,
+                       bool with_mute) {
     LadderDesign ladder;
-    ladder.record = law_db.empty() ? ladder_record(parameters.source_ohm, parameters.load_ohm,
-                                                   parameters.db_per_step, parameters.steps)
-                                   : law_record(parameters.source_ohm, parameters.load_ohm, law_db);
+    ladder.record = parameters_set;
     AttenuatorDesign& record = ladder.record;
     model::IdealDesign& ideal = ladder.ideal;
-    ideal.source = parameters.source_ohm;
-    ideal.load = parameters.load_ohm;
+    ideal.source = source_ohm;
+    ideal.load = load_ohm;
     ideal.step_db = record.step_db;
 
     // The positions before the first that loses anything have the wiper at the input.
@@ -52,16 +55,16 @@ LadderDesign compute_ladder_design(const DesignParameters& parameters,
         position.output = loaded_output_resistance(record, n) * OHMS_PER_KOHM;
         ideal.positions.push_back(position);
     }
-    if (parameters.mute) {
+    if (with_mute) {
         add_mute_step(record);
         const std::int16_t n = mute_step(record);
         model::IdealPosition mute;
         mute.number = n;
         mute.mute = true;
-        mute.r1 = parameters.source_ohm;
+        mute.r1 = source_ohm;
         mute.d_r1 = r1_difference(record, n) * OHMS_PER_KOHM;
         mute.string_resistor = string_resistor(record, n) * OHMS_PER_KOHM;
-        mute.input = parameters.source_ohm;
+        mute.input = source_ohm;
         ideal.positions.push_back(mute);
     }
     compute_output_extremes(record);
@@ -71,6 +74,28 @@ LadderDesign compute_ladder_design(const DesignParameters& parameters,
                            output_resistance_delta(record) * OHMS_PER_KOHM};
     }
     return ladder;
+}
+
+}  // namespace
+
+LadderDesign compute_ladder_design(const DesignParameters& parameters,
+                                   std::span<const double> law_db) {
+    const AttenuatorDesign record =
+        law_db.empty() ? ladder_record(parameters.source_ohm, parameters.load_ohm,
+                                       parameters.db_per_step, parameters.steps)
+                       : law_record(parameters.source_ohm, parameters.load_ohm, law_db);
+    return tabulated(record, parameters.source_ohm, parameters.load_ohm, parameters.mute);
+}
+
+LadderDesign entered_ladder_design(const AttenuatorDesign& entered) {
+    AttenuatorDesign record{};
+    record.source_load = entered.source_load;
+    record.wiper_load = entered.wiper_load;
+    record.step_db = entered.step_db;
+    record.step_count = entered.step_count;
+    reset_output_extremes(record);
+    return tabulated(record, entered.source_load * OHMS_PER_KOHM,
+                     entered.wiper_load * OHMS_PER_KOHM, false);
 }
 
 }  // namespace attenuator::command_design

@@ -42,4 +42,11 @@ struct LadderDesign {
 LadderDesign compute_ladder_design(const DesignParameters& parameters,
                                    std::span<const double> law_db = {});
 
+// The ladder design of the four values the dialogue entered (its loads in kOhm, as typed),
+// its record computed afresh from them, so that it holds what the screen report showed; the
+// loads in ohms are the kOhm times 1000. Any entered values compute (the ladder's own
+// floating-point faults aside), a wiper load below S q giving unbuildable positions
+// (model::unbuildable).
+LadderDesign entered_ladder_design(const AttenuatorDesign& entered);
+
 }  // namespace attenuator::command_design

@@ -154,8 +154,8 @@ RelayOutcome compute_relay(const DesignRequest& request) {
         relay.chosen_switching = topology::relay_switching(real_losses);
     }
     if (request.tolerance_pct) {
-        relay.tolerance =
-            analyse_tolerance(request, relay.chosen ? relay.chosen->build : relay.build);
+        relay.tolerance = analyse_tolerance(request, relay.design,
+                                            relay.chosen ? relay.chosen->build : relay.build);
     }
     return relay;
 }

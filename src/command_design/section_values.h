@@ -16,6 +16,10 @@
 
 namespace attenuator::command_design {
 
+// The mark of an unbuildable position's row (model::unbuildable), which a note under the
+// table explains.
+inline constexpr std::string_view UNBUILDABLE_MARK = "*";
+
 // How the report names and numbers the rows of a table: the rotary builds' positions from 1,
 // the relay build's codes (its relays' binary number) from 0.
 struct Numbering {
@@ -27,9 +31,21 @@ struct Numbering {
     std::string number_text(std::size_t index) const {
         return formatted_text("%d", {ReportArg::whole(static_cast<std::int64_t>(index) + first)});
     }
-    // The first column of row index, a mute position's where mute.
-    std::string row_text(std::size_t index, bool mute) const {
-        return mute && !mute_numbered ? std::string(MUTE_TEXT) : number_text(index);
+    // The first column of row index, a mute position's where mute, marked where the row's
+    // position is unbuildable.
+    std::string row_text(std::size_t index, bool mute, bool unbuildable = false) const {
+        if (mute && !mute_numbered) {
+            return std::string(MUTE_TEXT);
+        }
+        return number_text(index) + (unbuildable ? std::string(UNBUILDABLE_MARK) : "");
+    }
+    // Where a figure is, in a sentence: "position 3", "code 31", "the mute position",
+    // "position 2 (unbuildable)".
+    std::string place_text(std::size_t index, bool mute, bool unbuildable) const {
+        if (mute) {
+            return "the mute position";
+        }
+        return std::string(name) + " " + number_text(index) + (unbuildable ? " (unbuildable)" : "");
     }
 };
 

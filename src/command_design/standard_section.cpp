@@ -1,5 +1,6 @@
 #include "command_design/standard_section.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,9 +45,8 @@ std::string worst_line(std::string_view format, const standard::WorstError& wors
                        const BuildFigures& figures, const Numbering& numbering) {
     const std::string error = error_text(worst.error, WORST_DECIMALS);
     const auto index = static_cast<std::size_t>(worst.position - 1);
-    const std::string where = figures.positions[index].mute ? std::string("the mute position")
-                                                            : std::string(numbering.name) + " " +
-                                                                  numbering.number_text(index);
+    const PositionFigures& position = figures.positions[index];
+    const std::string where = numbering.place_text(index, position.mute, position.unbuildable);
     return formatted_text(format, {std::string_view(error), std::string_view(where)});
 }
 
@@ -88,6 +88,15 @@ void put_mute_note(TextSink& sink, topology::BuildKind build, int position) {
             : "\nPosition %s mutes: its R1 from the input, and its shunt contact wired to "
               "ground",
         {std::string_view(number)});
+}
+
+void put_unbuildable_note(TextSink& sink, bool any) {
+    if (any) {
+        put_formatted(sink,
+                      "\n%s unbuildable: at this loss the wiper load is below what the shunt arm "
+                      "has to\nmake, so R2 would be negative; the position is built without R2",
+                      {UNBUILDABLE_MARK});
+    }
 }
 
 std::string error_text(double error, int decimals) {
@@ -246,7 +255,8 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     for (const PositionFigures& position : figures.positions) {
         const int n = position.position;
         std::vector<std::string> row;
-        row.push_back(POSITIONS.number_text(static_cast<std::size_t>(n - 1)));
+        row.push_back(
+            POSITIONS.row_text(static_cast<std::size_t>(n - 1), false, position.unbuildable));
         // A position without a series part of its own has the wiper at the input.
         const model::Part* series = model::find_part(chosen, {n, Arm::series});
         if (string) {
@@ -262,6 +272,8 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
         grid.add_row(std::move(row));
     }
     grid.put(sink);
+    put_unbuildable_note(sink,
+                         std::ranges::any_of(figures.positions, &PositionFigures::unbuildable));
     if (!figures.positions.empty() && figures.positions.back().mute) {
         put_mute_note(sink, build, figures.positions.back().position);
     }

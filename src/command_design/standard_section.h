@@ -37,6 +37,9 @@ std::string marking(const model::Part* part);
 // The line that says how a rotary build's mute position (its number) is wired.
 void put_mute_note(TextSink& sink, topology::BuildKind build, int position);
 
+// Where any position is unbuildable, the line that explains its row's mark.
+void put_unbuildable_note(TextSink& sink, bool any);
+
 // An error with its sign at decimals; one that rounds to nothing shows as +0.
 std::string error_text(double error, int decimals);
 

@@ -1,5 +1,6 @@
 #include "command_design/tolerance_section.h"
 
+#include <algorithm>
 #include <string>
 
 #include "command_design/section_values.h"
@@ -10,7 +11,8 @@
 
 namespace attenuator::command_design {
 
-ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::Build& build) {
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::IdealDesign& design,
+                                    const model::Build& build) {
     ToleranceAnalysis analysis;
     analysis.tolerance_pct = *request.tolerance_pct;
     analysis.trials = static_cast<std::uint64_t>(request.trials);
@@ -23,6 +25,9 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::B
     for (const model::Position& position : build.positions) {
         analysis.grounded.push_back(position.grounded);
     }
+    for (const model::IdealPosition& position : design.positions) {
+        analysis.unbuildable.push_back(model::unbuildable(position));
+    }
     return analysis;
 }
 
@@ -30,7 +35,7 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
                            topology::BuildKind build, bool standard_values) {
     const Numbering& numbering = build == topology::BuildKind::relay ? CODES : POSITIONS;
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
-    put_formatted(sink, "Tolerance: every resistor within \u00b1%s %% of its %s value, %s build",
+    put_formatted(sink, "Tolerance: every resistor within +-%s %% of its %s value, %s build",
                   {std::string_view(percent), standard_values ? "standard" : "ideal",
                    topology::build_name(build)});
     put_formatted(sink,
@@ -45,7 +50,8 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
     for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
-        std::vector<std::string> row{numbering.row_text(i, analysis.grounded[i])};
+        std::vector<std::string> row{
+            numbering.row_text(i, analysis.grounded[i], analysis.unbuildable[i])};
         if (analysis.grounded[i]) {
             row.insert(row.end(), {std::string(MUTE_TEXT), "", "", "", ""});
         } else {
@@ -62,19 +68,25 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
         grid.add_row(std::move(row));
     }
     grid.put(sink);
+    put_unbuildable_note(
+        sink, std::ranges::find(analysis.unbuildable, true) != analysis.unbuildable.end());
     // Without a standard section, which says how a mute position is wired, this one does.
     if (!standard_values && build != topology::BuildKind::relay && !analysis.grounded.empty() &&
         analysis.grounded.back()) {
         put_mute_note(sink, build, static_cast<int>(analysis.grounded.size()));
     }
+    // Neither worst is ever at a mute position, which has no attenuation.
+    const auto place = [&](std::size_t index) {
+        return numbering.place_text(index, false, analysis.unbuildable[index]);
+    };
     const std::string mismatch = decibels_text(analysis.spread.worst_mismatch_db);
-    const std::string mismatch_at = numbering.number_text(analysis.spread.worst_mismatch_position);
-    put_formatted(sink, "\n\nWorst channel mismatch (99th percentile) = %s dB at %s %s",
-                  {std::string_view(mismatch), numbering.name, std::string_view(mismatch_at)});
+    const std::string mismatch_at = place(analysis.spread.worst_mismatch_position);
+    put_formatted(sink, "\n\nWorst channel mismatch (99th percentile) = %s dB at %s",
+                  {std::string_view(mismatch), std::string_view(mismatch_at)});
     const std::string widest = decibels_text(analysis.spread.widest_interval_db);
-    const std::string widest_at = numbering.number_text(analysis.spread.widest_interval_position);
-    put_formatted(sink, "\nWidest 99%% attenuation interval         = %s dB at %s %s\n",
-                  {std::string_view(widest), numbering.name, std::string_view(widest_at)});
+    const std::string widest_at = place(analysis.spread.widest_interval_position);
+    put_formatted(sink, "\nWidest 99%% attenuation interval         = %s dB at %s\n",
+                  {std::string_view(widest), std::string_view(widest_at)});
 }
 
 void append_tolerance_columns(formats::Table& table, const ToleranceAnalysis& analysis) {

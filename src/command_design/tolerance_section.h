@@ -25,11 +25,15 @@ struct ToleranceAnalysis {
     tolerance::Spread spread;                 // the Monte Carlo, per position and worst
     // Per position: a mute one, the output grounded, which has input figures alone.
     std::vector<bool> grounded;
+    // Per position: one whose ideal R2 is negative (model::unbuildable), built without it.
+    std::vector<bool> unbuildable;
 };
 
-// Analyses `build` (the chosen standard values where there are any, else the ideal values)
-// with every resistor within request's tolerance, over its trials from its seed.
-ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::Build& build);
+// Analyses `build` of design (the chosen standard values where there are any, else the
+// ideal values) with every resistor within request's tolerance, over its trials from its
+// seed.
+ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::IdealDesign& design,
+                                    const model::Build& build);
 
 // The report's section: the tolerance and the runs, per position (or, in the relay build,
 // code) the worst-case and the 99 % attenuation range, the channel mismatch and the input

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "entry/parameter_entry.h"
+#include "fpfault/fp_fault.h"
 #include "hardcopy/print_hardcopy.h"
 #include "ladder/attenuator_design.h"
 #include "platform/console.h"
@@ -26,7 +27,7 @@ bool ask_yes_no(std::string_view question) {
     return key == 'y' || key == 'Y';
 }
 
-void run_design_loop() {
+void run_design_loop(const RunSections& sections) {
     platform::StandardOutputSink screen;
     bool another = true;
     while (another) {
@@ -40,8 +41,18 @@ void run_design_loop() {
         }
         compute_output_extremes(design);
         put_summary(screen, design);
+        std::string appended;
+        if (sections) {
+            {
+                // The ladder's own arithmetic keeps its traps; the sections compute as a
+                // design from the command line does, and show only finite figures.
+                const FpTrapsHeld held;
+                appended = sections(design);
+            }
+            put_screen_sections(screen, appended);
+        }
         if (ask_yes_no(HARDCOPY_QUESTION)) {
-            print_hardcopy(program_print_limits(platform::input_is_terminal()));
+            print_hardcopy(program_print_limits(platform::input_is_terminal()), appended);
         }
         another = ask_yes_no(ANOTHER_RUN_QUESTION);
     }

@@ -112,6 +112,16 @@ void install_fp_fault_handler() {
     ::sigaction(SIGFPE, &action, &previous_action);
 }
 
+FpTrapsHeld::FpTrapsHeld() noexcept : armed_(fegetexcept()) {
+    fedisableexcept(armed_);
+}
+
+FpTrapsHeld::~FpTrapsHeld() {
+    // On the x87 a flag left raised traps at the next instruction once armed again.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(armed_);
+}
+
 void report_fp_fault(unsigned pending_faults) noexcept {
     std::feclearexcept(FE_ALL_EXCEPT);
     // Before the message: lp may hold the terminal, and nothing of the job may outlive us.

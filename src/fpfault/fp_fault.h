@@ -21,4 +21,18 @@ void install_fp_fault_handler();
 // bit 2 division by zero, bit 3 overflow. Async-signal-safe.
 [[noreturn]] void report_fp_fault(unsigned pending_faults) noexcept;
 
+// For its lifetime the armed exceptions give their IEEE default results (an infinity, a
+// NaN) instead of trapping, for arithmetic that works with them and checks what it shows;
+// at its end the flags raised meanwhile are cleared and the traps armed as they were.
+class FpTrapsHeld {
+  public:
+    FpTrapsHeld() noexcept;
+    ~FpTrapsHeld();
+    FpTrapsHeld(const FpTrapsHeld&) = delete;
+    FpTrapsHeld& operator=(const FpTrapsHeld&) = delete;
+
+  private:
+    int armed_;
+};
+
 }  // namespace attenuator

@@ -59,11 +59,14 @@ platform::PrintLimits program_print_limits(bool input_is_terminal) {
     return {input_is_terminal ? 5min : 10s, 500ms};
 }
 
-void print_hardcopy(const platform::PrintLimits& limits) {
+void print_hardcopy(const platform::PrintLimits& limits, std::string_view sections) {
     platform::flush_output();
     platform::PrinterChannel printer(limits, platform::input_is_terminal() ? STDIN_FILENO : -1);
     if (printer.open()) {
         put_printed_report(printer, design);
+        if (!sections.empty()) {
+            put_printed_sections(printer, sections);
+        }
     }
     const Outcome outcome = printer.close();
     if (outcome != Outcome::printed) {

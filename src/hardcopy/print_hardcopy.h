@@ -1,6 +1,8 @@
 // The printed report of the current run.
 #pragma once
 
+#include <string_view>
+
 #include "platform/printer_channel.h"
 
 namespace attenuator {
@@ -16,7 +18,8 @@ platform::PrintLimits program_print_limits(bool input_is_terminal);
 // as CR LF, ending in five line breaks. Standard output is written out first, so that
 // nothing lp shows comes before the report. lp may ask on standard input when that is a
 // terminal. When the print system does not take the job, says so in one line on standard
-// error, with lp's own first line of text when it wrote one. Returns in every case.
-void print_hardcopy(const platform::PrintLimits& limits);
+// error, with lp's own first line of text when it wrote one. Returns in every case. Sections
+// (every line ending in a line break) follow the report, and four blank lines them.
+void print_hardcopy(const platform::PrintLimits& limits, std::string_view sections = {});
 
 }  // namespace attenuator

@@ -44,8 +44,15 @@ struct IdealDesign {
     std::vector<IdealPosition> positions;  // position n at index n - 1, at least one
 };
 
-// The shunt the position is to have: its ideal R2 when that is positive and finite (a load
-// below S q gives a negative one).
+// A position that no resistors build: the wiper load lies below S q, the part of the
+// source load its shunt arm has to make, so R2 would be negative. Only the dialogue takes
+// such a load; every build leaves that R2 out, and the sections mark the position.
+inline bool unbuildable(const IdealPosition& position) {
+    return position.r2 && *position.r2 < 0.0;
+}
+
+// The shunt the position is to have: its ideal R2 when that is positive and finite (an
+// unbuildable position's is negative).
 inline std::optional<double> ideal_shunt(const IdealPosition& position) {
     if (position.r2 && *position.r2 > 0.0 && std::isfinite(*position.r2)) {
         return position.r2;

@@ -1,6 +1,8 @@
-// A destination of report text: standard output or the printer channel.
+// A destination of report text: standard output, the printer channel, or a text kept to be
+// written later.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace attenuator::platform {
@@ -12,6 +14,16 @@ class TextSink {
 
   protected:
     ~TextSink() = default;
+};
+
+// Keeps what is put, in order.
+class TextCollector final : public TextSink {
+  public:
+    void put(std::string_view text) override { text_ += text; }
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
 };
 
 }  // namespace attenuator::platform

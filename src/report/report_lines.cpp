@@ -81,6 +81,12 @@ void put_summary(TextSink& sink, const AttenuatorDesign& record) {
 
 namespace attenuator {
 
+namespace {
+
+constexpr std::string_view PRINTED_REPORT_END = "\n\n\n\n\n";
+
+}  // namespace
+
 void put_printed_report(TextSink& sink, const AttenuatorDesign& record, std::string_view law_text) {
     sink.put("Constant source load attenuator\n");
     sink.put(CREDIT_LINE);
@@ -100,7 +106,21 @@ void put_printed_report(TextSink& sink, const AttenuatorDesign& record, std::str
         put_mute_row(sink, record);
     }
     put_summary(sink, record);
-    sink.put("\n\n\n\n\n");
+    sink.put(PRINTED_REPORT_END);
+}
+
+void put_screen_sections(TextSink& sink, std::string_view sections) {
+    if (sections.ends_with('\n')) {
+        sections.remove_suffix(1);
+    }
+    sink.put("\n\n");
+    sink.put(sections);
+}
+
+void put_printed_sections(TextSink& sink, std::string_view sections) {
+    sink.put(sections);
+    // The report's end is a line break behind its last line and four blank lines.
+    sink.put(PRINTED_REPORT_END.substr(1));
 }
 
 }  // namespace attenuator

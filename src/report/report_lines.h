@@ -32,6 +32,13 @@ void put_mute_row(TextSink& sink, const AttenuatorDesign& record);
 // Largest and smallest loaded output resistance and their difference.
 void put_summary(TextSink& sink, const AttenuatorDesign& record);
 
+// Sections behind the screen summary (each line ending in a line break): a blank line, then
+// the sections, the last line break left to the question that follows.
+void put_screen_sections(TextSink& sink, std::string_view sections);
+
+// Sections behind the whole printed report, then four blank lines as the report ends.
+void put_printed_sections(TextSink& sink, std::string_view sections);
+
 // The whole printed report of a finished design record: its own title, credit line and load
 // lines, then the lines it shares with the screen report, ending in five line breaks. Line
 // breaks are "\n"; the printer channel turns them into CR LF. A record with a law names it

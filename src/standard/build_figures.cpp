@@ -36,6 +36,7 @@ BuildFigures figures_of(const model::IdealDesign& design, Series series, bool co
         const model::Response response = model::response(result.build, position);
 
         figures.mute = position.grounded;
+        figures.unbuildable = model::unbuildable(design.positions[i]);
         figures.input_resistance = response.input;
         figures.input_error_percent =
             (figures.input_resistance - design.source) / design.source * 100.0;

@@ -18,6 +18,7 @@ namespace attenuator::standard {
 struct PositionFigures {
     int position = 0;  // 1 ... N
     bool mute = false;
+    bool unbuildable = false;  // the ideal position's R2 is negative (model::unbuildable)
     double real_r1 = 0.0;    // the first divider's series parts summed; 0 at position 1 (the wire)
     double target_db = 0.0;  // the ideal position's attenuation
     double attenuation_db = 0.0;          // with the load attached

@@ -44,7 +44,7 @@ std::string resistor_marking(const model::Resistor& resistor) {
                 .append(resistor_marking(resistor.second));
         case model::Join::parallel:
             return resistor_marking(resistor.first)
-                .append(" \u2225 ")
+                .append(" || ")
                 .append(resistor_marking(resistor.second));
         case model::Join::single:
             break;

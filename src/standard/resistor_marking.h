@@ -16,7 +16,8 @@ namespace attenuator::standard {
 std::string resistor_marking(double ohms);
 
 // A resistor as the parts list and the tables write it: its value, or its two parts joined
-// as "4.70k + 220" or "10.0k \u2225 47.0k".
+// as "4.70k + 220" or "10.0k || 47.0k", in ASCII
+// as the report is.
 std::string resistor_marking(const model::Resistor& resistor);
 
 }  // namespace attenuator::standard

@@ -58,9 +58,9 @@ TEST(ResistorMarking, JoinedPartsEachMarked) {
                           {model::single(10.0e6), "10.0M"},
                           {model::in_series(4700.0, 220.0), "4.70k + 220"},
                           {model::in_series(1.0, 0.47), "1.00 + 0.470"},
-                          {model::in_parallel(10.0e3, 47.0e3), "10.0k \u2225 47.0k"},
-                          {model::in_parallel(47.0e3, 10.0e3), "47.0k \u2225 10.0k"},
-                          {model::in_parallel(1.0e6, 2.2e6), "1.00M \u2225 2.20M"}};
+                          {model::in_parallel(10.0e3, 47.0e3), "10.0k || 47.0k"},
+                          {model::in_parallel(47.0e3, 10.0e3), "47.0k || 10.0k"},
+                          {model::in_parallel(1.0e6, 2.2e6), "1.00M || 2.20M"}};
     for (const Case& c : cases) {
         EXPECT_EQ(resistor_marking(c.resistor), c.marking) << c.resistor.value;
     }

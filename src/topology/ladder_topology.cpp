@@ -58,9 +58,10 @@ model::Build ideal_ladder(const model::IdealDesign& design) {
     for (const model::IdealPosition& ideal : design.positions) {
         const std::optional<Resistor> r1 =
             ideal.r1 != 0.0 ? std::optional<Resistor>(model::single(ideal.r1)) : std::nullopt;
+        const std::optional<double> shunt = model::ideal_shunt(ideal);
         const std::optional<Resistor> r2 =
-            ideal.r2 ? std::optional<Resistor>(model::single(*ideal.r2)) : std::nullopt;
-        add_position(build, ideal, r1, r2, ideal.r2.value_or(0.0));
+            shunt ? std::optional<Resistor>(model::single(*shunt)) : std::nullopt;
+        add_position(build, ideal, r1, r2, shunt.value_or(0.0));
     }
     return build;
 }

@@ -554,9 +554,9 @@ model::Build ideal_string(const model::IdealDesign& design) {
             tap.series.push_back(links[tap.series.size()]);
         }
         model::Section divider = tap;
-        if (ideal.r2 && !ideal.mute) {
-            divider.shunt = model::add_part(
-                build, {model::single(*ideal.r2), {ideal.number, Arm::shunt}, *ideal.r2});
+        if (const std::optional<double> shunt = model::ideal_shunt(ideal)) {
+            divider.shunt =
+                model::add_part(build, {model::single(*shunt), {ideal.number, Arm::shunt}, *shunt});
         }
         build.positions.push_back({{std::move(divider)}, ideal.mute});
     }

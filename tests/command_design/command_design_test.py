@@ -743,7 +743,7 @@ class RelayDesignTest(unittest.TestCase):
                 section = text[len(plain_report) + 1:].split("\n")
                 values_name = "standard" if options else "ideal"
                 self.assertEqual(section[:3], [
-                    f"Tolerance: every resistor within \u00b1{tolerance[1].rstrip('%')} % of its "
+                    f"Tolerance: every resistor within +-{tolerance[1].rstrip('%')} % of its "
                     f"{values_name} value, relay build",
                     f"{tolerance[3]} stereo builds, each resistor drawn uniformly within its "
                     f"band, seed {parameters['seed']}", ""])

@@ -105,8 +105,9 @@ case $check in
         grep -Fq -- "$short for $long" <<<"$options_text" ||
             fail "the page does not show the abbreviation $short for $long"
         status=0
-        "$program" "$short" 1 >"$work/abbreviation.out" 2>&1 || status=$?
-        [ "$status" -eq 2 ] && grep -Fq -- "$long '1': goes with a design" "$work/abbreviation.out" ||
+        "$program" --source 10k --load 100k --db 3 --steps 5 "$short" 0 \
+            >"$work/abbreviation.out" 2>&1 || status=$?
+        [ "$status" -eq 2 ] && grep -Fq -- "$long '0': out of range" "$work/abbreviation.out" ||
             fail "$short is not taken as $long: $(cat "$work/abbreviation.out")"
 
         # The page lists exactly the exit statuses the program defines.

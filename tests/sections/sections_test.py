@@ -182,7 +182,7 @@ def resistor_marking(value, first, second, joined):
     if joined == "series":
         return f"{marking(first)} + {marking(second)}"
     if joined == "parallel":
-        return f"{marking(first)} \u2225 {marking(second)}"
+        return f"{marking(first)} || {marking(second)}"
     return marking(value)
 
 
@@ -835,7 +835,7 @@ class ReportSections(unittest.TestCase):
         document = json_document(self, *args)
         parameters, summary = document["parameters"], document["summary"]
         percent = args[args.index("--tolerance") + 1].rstrip("%")
-        self.assertEqual(lines[0], f"Tolerance: every resistor within \u00b1{percent} % of its "
+        self.assertEqual(lines[0], f"Tolerance: every resistor within +-{percent} % of its "
                          f"{values} value, {build} build")
         self.assertEqual(lines[1], f"{parameters['trials']} stereo builds, each resistor drawn "
                          f"uniformly within its band, seed {parameters['seed']}")
@@ -925,11 +925,20 @@ REFUSALS = (
     ((*DESIGN_ARGS, "--series", "E24", "--parts=yes", "--format", "csv"),
      [["--parts takes no value", "'--parts=yes'"]]),
     (("--version=2",), [["--version takes no value", "'--version=2'"]]),
-) + tuple(((*option,), [[option[0], "goes with a design", "--source, --load, --db and --steps"]])
-          for option in (("--series", "E24"), ("--build", "string"), ("--combine",),
-                         ("--slack", "0.1"), ("--window", "2"),
-                         ("--channels", "2"), ("--parts",), ("--tolerance", "1"),
-                         ("--trials", "1000"), ("--seed", "1")))
+    # Without the design values the builder's options go to the dialogue, under the same
+    # rules; what only a design takes is refused, one line for each.
+    (("--combine",), [["--combine", "--series"]]),
+    (("--build", "string"), [["--build", "--series", "--tolerance"]]),
+    (("--tolerance", "1", "--trials", "5"), [["--trials '5'", "100 to 10000000"]]),
+    (("--series", "E24", "--format", "csv", "--parts", "--mute"),
+     [["--mute", "goes with a design", "--source, --load, --db and --steps"],
+      ["--format 'csv':", "goes with a design", "--source, --load, --db and --steps"],
+      ["--parts", "goes with a design", "--source, --load, --db and --steps"]]),
+    (("--series", "E24", "--build", "relay"),
+     [["--build 'relay':", "goes with a design", "--source, --load, --db and --stages"]]),
+    (("--stages", "3"),
+     [["--stages '3':", "goes with a design", "--source, --load, --db and --stages"]]),
+)
 
 
 class Refusals(FigureChecks, CornerChecks, unittest.TestCase):
