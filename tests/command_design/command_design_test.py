@@ -13,6 +13,7 @@ timeout, and once with standard input closed.
 import csv
 import decimal
 import io
+import itertools
 import json
 import math
 import os
@@ -867,15 +868,23 @@ class LawDesignTest(unittest.TestCase):
         self.assertEqual("".join(line[29:] for line in head), law)
 
     def test_standard_values_and_tolerance_take_each_positions_own_step(self):
-        arguments = ["--source", "10k", "--load", "100k", "--law", self.KIT, "--series", "E24",
-                     "--channels", "2", "--tolerance", "1", "--trials", "1000"]
-        for build in ("ladder", "string"):
-            with self.subTest(build=build):
+        for build, mute in itertools.product(("ladder", "string"), (False, True)):
+            with self.subTest(build=build, mute=mute):
+                law = self.KIT + (",mute" if mute else "")
+                arguments = ["--source", "10k", "--load", "100k", "--law", law, "--series",
+                             "E24", "--channels", "2", "--tolerance", "1", "--trials", "1000"]
                 out = every_format(self, arguments + ["--build", build])
                 rows = list(csv.DictReader(io.StringIO(out["csv"])))
                 document = json.loads(out["json"])
-                self.assertEqual(document["parameters"]["law_db"], self.KIT_DB)
-                self.assertEqual(len(rows), len(self.KIT_DB))
+                self.assertEqual(document["parameters"]["law_db"],
+                                 self.KIT_DB + ([None] if mute else []))
+                self.assertEqual(len(rows), len(self.KIT_DB) + mute)
+                if mute:
+                    last = rows.pop()
+                    self.assertEqual((last["mute"], last["attenuation_db"]), ("1", ""))
+                    self.assertTrue(all(row["mute"] == "0" for row in rows))
+                    self.assertIs(document["positions"][-1]["mute"], True)
+                    self.assertRegex(out["report"], r"\n 24  .* wire +mute ")
                 for index, row in enumerate(rows):
                     real = float(row["attenuation_real_db"])
                     self.assertAlmostEqual(float(row["attenuation_error_db"]),

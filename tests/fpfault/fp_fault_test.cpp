@@ -1,9 +1,13 @@
 // Designs whose calculation divides by exactly zero end the program at the fault with the
 // message behind the last text printed; designs that only underflow run through.
+#include "fpfault/fp_fault.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -175,6 +179,29 @@ TEST(FpFault, SaturatingAnswersAreNoFault) {
     ASSERT_TRUE(session.wait_for_key_read());
     EXPECT_TRUE(session.running());
     EXPECT_EQ(session.screen_text().find("Floating point error"), std::string::npos);
+}
+
+// Held traps give the default results, and the traps are armed again behind them: the
+// divisions by zero in the held scope pass, the one behind it ends the process as a fault.
+TEST(FpFault, HeldTrapsGiveDefaultResultsAndAreArmedAgain) {
+    EXPECT_EXIT(
+        {
+            install_fp_fault_handler();
+            volatile double zero = 0.0;
+            {
+                const FpTrapsHeld held;
+                const volatile double quotient = 1.0 / zero;
+                const volatile double invalid = zero / zero;
+                if (std::isinf(quotient) && std::isnan(invalid)) {
+                    std::fputs("held. ", stderr);
+                }
+            }
+            const volatile double trapped = 1.0 / zero;
+            std::fprintf(stderr, "no trap: %g", trapped);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FP_FAULT),
+        "^held\\. Floating point error: Singularity \\(or div by zero\\)\\.$");
 }
 
 TEST(FpFault, ASignalSentAsSigfpeIsNoFloatingPointFault) {

@@ -108,6 +108,48 @@ TEST(HardcopyProgram, CommandLineReportIsTheHardcopysText) {
     }
 }
 
+// The builder's options: behind the summary, on the screen and on paper, the sections the
+// same design from the command line has; on paper its whole report, and four blank lines.
+TEST(HardcopyProgram, TheBuildersOptionsAddTheirSectionsOnTheScreenAndOnPaper) {
+    const std::vector<std::string> options = {"--series",    "E24", "--channels", "2",
+                                              "--tolerance", "1",   "--trials",   "1000"};
+    const StandInLp lp(LpBehaviour::records);
+    ProgramRun dialogue_run;
+    dialogue_run.argv = {ATTENUATOR_BINARY};
+    dialogue_run.argv.insert(dialogue_run.argv.end(), options.begin(), options.end());
+    dialogue_run.input = "10\n100\n2\n24\ny\nn\n";
+    dialogue_run.path = lp.search_path();
+    dialogue_run.timeout = std::chrono::milliseconds(30'000);
+    const ProgramResult dialogue = run_program(dialogue_run);
+    ASSERT_EQ(dialogue.exit_code(), 0) << dialogue.err;
+    EXPECT_EQ(dialogue.err, "");
+
+    ProgramRun command_line_run;
+    command_line_run.argv = {ATTENUATOR_BINARY, "--source", "10k", "--load", "100k", "--db", "2",
+                             "--steps",         "24"};
+    command_line_run.argv.insert(command_line_run.argv.end(), options.begin(), options.end());
+    const ProgramResult command_line = run_program(command_line_run);
+    ASSERT_EQ(command_line.exit_code(), 0) << command_line.err;
+    const std::string::size_type sections_at = command_line.out.find("Standard values: E24");
+    ASSERT_NE(sections_at, std::string::npos) << command_line.out;
+    const std::string sections = command_line.out.substr(sections_at);
+    ASSERT_NE(sections.find("\nTolerance: every resistor within +-1 %"), std::string::npos);
+
+    // One blank line before the sections, and the question's own line break behind them.
+    const std::string summary_end = "Delta att output resistance      =   2.4501 kOhm";
+    EXPECT_TRUE(dialogue.out.ends_with(
+        summary_end + "\n\n" + sections.substr(0, sections.size() - 1) + QUESTIONS_AT_THE_END))
+        << dialogue.out;
+
+    std::string hardcopy = lp.job();
+    std::string::size_type at = 0;
+    while ((at = hardcopy.find("\r\n", at)) != std::string::npos) {
+        hardcopy.erase(at, 1);
+    }
+    EXPECT_EQ(hardcopy.find('\r'), std::string::npos);
+    EXPECT_EQ(hardcopy, command_line.out + "\n\n\n\n");
+}
+
 // Every way printing fails, through the whole program: the run goes on to its next question.
 class HardcopyProgramFailure : public ::testing::TestWithParam<PrintFailure> {};
 

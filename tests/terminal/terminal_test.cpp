@@ -13,6 +13,7 @@
 
 #include "expected_texts.h"
 #include "process_state.h"
+#include "program_run.h"
 #include "pty_session.h"
 #include "screen_checks.h"
 
@@ -425,6 +426,50 @@ TEST(TerminalPipedOutput, AnsweredRowsStayOnTheScreen) {
     }
     session.send("nn");
     ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+}
+
+// With the builder's options the sections stand below the summary, a blank line between,
+// every line from the first column (each line break a new line at its start), and the
+// question a blank line below them: the lines the same run writes into a pipe.
+TEST(TerminalDialogue, TheBuildersOptionsShowTheirSectionsBelowTheSummary) {
+    const std::vector<std::string> options = {"--series", "E24",      "--tolerance",
+                                              "1",        "--trials", "1000"};
+    // Wide enough for the tolerance table's rows.
+    PtyOptions pty = attenuator_options(120);
+    pty.argv.insert(pty.argv.end(), options.begin(), options.end());
+    PtySession session(pty);
+    ASSERT_TRUE(enter_all(session, FIVE_STEP_ANSWERS));
+    ASSERT_TRUE(waits_at_cursor(session, HARDCOPY_QUESTION));
+
+    std::vector<std::string> argv = {ATTENUATOR_BINARY};
+    argv.insert(argv.end(), options.begin(), options.end());
+    const ProgramResult piped = run_program(argv, "10\n100\n3\n5\nn\nn\n");
+    ASSERT_EQ(piped.exit_code(), EXIT_SUCCESS_STATUS);
+    const std::string::size_type summary = piped.out.find("Delta att output resistance");
+    const std::string::size_type question = piped.out.find(HARDCOPY_QUESTION);
+    ASSERT_NE(summary, std::string::npos);
+    ASSERT_NE(question, std::string::npos);
+    std::vector<std::string> expected;
+    std::string::size_type start = summary;
+    for (std::string::size_type end; (end = piped.out.find('\n', start)) < question;
+         start = end + 1) {
+        expected.push_back(on_screen(piped.out.substr(start, end - start)));
+    }
+    expected.push_back(on_screen(HARDCOPY_QUESTION));
+    ASSERT_GT(expected.size(), 30U);
+    EXPECT_EQ(expected[1], "");
+    EXPECT_EQ(expected[2], "Standard values: E24 series, ladder build");
+
+    const std::vector<std::string> rows = session.transcript();
+    const auto first = std::find(rows.begin(), rows.end(), expected.front());
+    ASSERT_NE(first, rows.end()) << session.screen_text();
+    const std::vector<std::string> shown(
+        first, first + std::min<std::ptrdiff_t>(rows.end() - first,
+                                                static_cast<std::ptrdiff_t>(expected.size())));
+    EXPECT_EQ(shown, expected) << session.screen_text();
+    session.send("nn");
+    ASSERT_TRUE(exited_with(session, EXIT_SUCCESS_STATUS));
+    EXPECT_TRUE(settings_restored(session));
 }
 
 TEST(TerminalEndOfInput, CtrlDOnAnEmptyEntryEndsWithStatusOneAndAMessage) {
