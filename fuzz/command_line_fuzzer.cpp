@@ -4,7 +4,9 @@
 // positive, and the whole design the program writes for it (the report with its
 // standard-value and tolerance sections, the CSV of the positions or of the parts, and the
 // JSON) computes without a refusal and holds only finite numbers on lines of sane length;
-// every tolerance figure lies within its worst case.
+// every tolerance figure lies within its worst case. The builder's options alone give the
+// dialogue, whose sections, for values the dialogue takes, compute and mark exactly the
+// positions its wiper load makes unbuildable.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,9 +22,11 @@
 #include "cli/step_law_text.h"
 #include "command_design/design_document.h"
 #include "command_design/design_outcome.h"
+#include "command_design/dialogue_sections.h"
 #include "command_design/position_table.h"
 #include "entry/parameter_ranges.h"
 #include "fuzz_input.h"
+#include "ladder/attenuator_design.h"
 #include "platform/text_sink.h"
 #include "standard/series.h"
 #include "topology/relay_topology.h"
@@ -253,6 +257,88 @@ void check_design(const std::vector<std::string>& arguments,
     check_outcome(arguments, request);
 }
 
+// Values the dialogue takes at the ends of its ranges and beyond what the analyses take, and
+// wiper loads that leave positions unbuildable, in kOhm: source, load, step, count.
+struct Entered {
+    double source_kohm;
+    double load_kohm;
+    double step_db;
+    std::int16_t steps;
+};
+constexpr Entered ENTERED[] = {
+    {10.0, 100.0, 2.0, 24},  {10.0, 1.0, 3.0, 10},        {999.999, 0.001, 19.99, 64},
+    {10.0, 1.0, 1e-4, 64},   {0.001, 999.0, 19.99, 64},   {10.0, 9.99999999, 1e-8, 3},
+    {0.0005, 100.0, 2.0, 6}, {1e-300, 1.0, 19.0, 64},     {10.0, 100.0, 1e-301, 5},
+    {4.7, 4.7, 0.5, 1},      {999.999, 999.999, 1e-6, 2}, {0.0011, 0.0012, 6.0, 12},
+};
+
+// The sections the dialogue adds for the builder's options, for values of the input's own
+// choosing (its bytes hashed): computed without a refusal, ASCII, only finite numbers, every
+// line ended, an unbuildable position's mark explained.
+void check_dialogue(const std::vector<std::string>& arguments,
+                    const attenuator::command_design::DesignRequest& options) {
+    if ((!options.series && !options.tolerance_pct) ||
+        options.build == attenuator::topology::BuildKind::relay) {
+        fail(arguments, "dialogue sections without a series or a tolerance, or for relays");
+    }
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const std::string& argument : arguments) {
+        for (const char c : argument) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+    }
+    const Entered values = ENTERED[hash % std::size(ENTERED)];
+    attenuator::command_design::DesignRequest request = options;
+    request.trials = TRIALS_RUN;
+    std::int16_t steps = values.steps;
+    if (request.series && request.build == attenuator::topology::BuildKind::string) {
+        steps = std::min(steps, request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX);
+    }
+    attenuator::AttenuatorDesign record{};
+    record.source_load = values.source_kohm;
+    record.wiper_load = values.load_kohm;
+    record.step_db = values.step_db;
+    record.step_count = steps;
+    attenuator::reset_output_extremes(record);
+    // The dialogue computes every step before its sections; a step that divides by zero ends
+    // the program there, with no sections.
+    bool unbuildable = false;
+    for (std::int16_t n = 2; n <= steps; ++n) {
+        attenuator::AttenuatorDesign step = record;
+        attenuator::compute_step(step, n);
+        if (!std::isfinite(step.r2[n])) {
+            return;
+        }
+        unbuildable = unbuildable || step.r2[n] < 0.0;
+    }
+    const std::string text = attenuator::command_design::dialogue_sections(request, record);
+    if (text.empty() || !text.ends_with('\n') ||
+        text.find("cannot be computed") != std::string::npos ||
+        text.find("not enough memory") != std::string::npos) {
+        fail(arguments, "the dialogue's sections are refused or not ended");
+    }
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        fail(arguments, "a byte outside ASCII in the dialogue's sections");
+    }
+    // A row marked unbuildable: its number, then the mark.
+    bool marked = false;
+    for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1) {
+        std::size_t at = text.find_first_not_of(' ', start);
+        const std::size_t digits = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        marked = marked || (at > digits && at < text.size() && text[at] == '*');
+    }
+    const bool noted = text.find("\n* unbuildable: ") != std::string::npos;
+    if (!text.starts_with("No standard values") &&
+        (marked != unbuildable || noted != unbuildable)) {
+        fail(arguments, "unbuildable positions not marked and noted, or others marked");
+    }
+    check_text(arguments, text, REPORT_LINE_MAX, "dialogue's sections");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -292,6 +378,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (line.request == Request::design) {
         check_design(arguments, line.design);
+    }
+    if (line.dialogue_sections && line.request == Request::dialogue) {
+        check_dialogue(arguments, line.design);
+    } else if (line.dialogue_sections) {
+        fail(arguments, "dialogue sections for a request other than the dialogue");
     }
     return 0;
 }

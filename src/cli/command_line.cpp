@@ -734,11 +734,10 @@ CommandLine read_command_line(int argc, char* const* argv) {
     }
     if (!line.refusals.empty()) {
         line.request = Request::refused;
-        return line;
-    }
-    if (version) {
+    } else if (version) {
         line.request = Request::version;
     }
+    line.dialogue_sections = line.dialogue_sections && line.request == Request::dialogue;
     return line;
 }
 

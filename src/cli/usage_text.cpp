@@ -27,9 +27,9 @@ constexpr GroupText GROUPS[] = {
      "Resistances as they are written on schematics: 470, 470R, 4R7, 4k7, 4.7k, 10K,\n"
      "2M2, or with an exponent, 1e4 (no multiplier then). A value is the whole\n"
      "argument. Words (report, E24, ladder) may be written in any letter case.\n"},
-    {OptionGroup::standard, "Standard values (IEC 60063), with a design from the command line:\n",
-     17, ""},
-    {OptionGroup::tolerance, "Tolerance, with a design from the command line:\n", 17, ""},
+    {OptionGroup::standard, "Standard values (IEC 60063), with a design or in the dialogue:\n", 17,
+     ""},
+    {OptionGroup::tolerance, "Tolerance, with a design or in the dialogue:\n", 17, ""},
     {OptionGroup::program, "Options:\n", 15, ""},
 };
 
@@ -51,7 +51,10 @@ constexpr std::string_view ABOUT =
     "of R1, and the largest and smallest output resistance the wiper load sees.\n"
     "Answers may be typed or come from a pipe or file (one line each; a question\n"
     "takes the first character of its line, y or Y for yes). On request the report\n"
-    "is printed on the default printer through the print spooler (lp).\n";
+    "is printed on the default printer through the print spooler (lp). Given only\n"
+    "standard-value and tolerance options (not --parts, nor --build relay), it\n"
+    "asks the same and adds their sections behind every report, on the screen and\n"
+    "on paper.\n";
 
 constexpr std::string_view CLOSING =
     "A long option may be shortened to a beginning that no other option has\n"
@@ -104,6 +107,8 @@ std::string synopsis() {
     // values, which go without --build there, then the tolerance as in the other form.
     std::string relay(PROGRAM_INDENT);
     std::vector<std::string> groups[2];
+    // The dialogue's form: the options it takes, in their groups.
+    std::vector<std::string> dialogue_groups[2];
     std::vector<std::string> relay_options;
     for (const OptionEntry& entry : option_table()) {
         const std::string label = name_with_value(entry);
@@ -146,6 +151,10 @@ std::string synopsis() {
                 if (entry.group == OptionGroup::standard && entry.id != OptionId::build) {
                     relay_options.push_back(items.back());
                 }
+                if (entry.in_dialogue) {
+                    dialogue_groups[entry.group == OptionGroup::standard ? 0 : 1].push_back(
+                        items.back());
+                }
                 break;
             }
         }
@@ -171,6 +180,10 @@ std::string synopsis() {
         }
         text.append(line).append("]\n");
     };
+    // The dialogue: the program's name alone, its options below.
+    text.append(PROGRAM_INDENT.substr(0, PROGRAM_INDENT.size() - 1)).append("\n");
+    wrap(dialogue_groups[0], 0);
+    wrap(dialogue_groups[1], 0);
     for (const std::string& form : {design, law}) {
         text.append(form).append("\n");
         for (const std::vector<std::string>& items : groups) {
