@@ -19,8 +19,8 @@ bool analysable(const AttenuatorDesign& entered) {
            entered.step_db >= STEP_DB_LOWEST;
 }
 
-// The lines in place of the sections, saying why there are none.
-std::string no_sections_line(std::string_view reason) {
+// The two lines in place of the sections, the second saying why there are none.
+std::string no_sections_lines(std::string_view reason) {
     return "No standard values or tolerance analysis for these values:\n" + std::string(reason) +
            "\n";
 }
@@ -30,9 +30,8 @@ std::string no_sections_line(std::string_view reason) {
 std::string dialogue_sections(const DesignRequest& options, const AttenuatorDesign& entered) {
     if (!analysable(entered)) {
         static_assert(standard::LOWEST_VALUE == 1.0);
-        return no_sections_line(
-            "they take loads of at least 0.001 kOhm (1 ohm) and a step of at "
-            "least " +
+        return no_sections_lines(
+            "they take loads of at least 0.001 kOhm (1 ohm) and a step of at least " +
             formats::shortest_text(STEP_DB_LOWEST) + " dB");
     }
     DesignRequest request = options;
@@ -46,9 +45,9 @@ std::string dialogue_sections(const DesignRequest& options, const AttenuatorDesi
         put_sections(text, request, outcome);
         return text.text();
     } catch (const std::bad_alloc&) {
-        return no_sections_line(out_of_memory_reason(request));
+        return no_sections_lines(out_of_memory_reason(request));
     } catch (const std::exception& refused) {
-        return no_sections_line(std::string("the design cannot be computed: ") + refused.what());
+        return no_sections_lines(std::string("the design cannot be computed: ") + refused.what());
     }
 }
 

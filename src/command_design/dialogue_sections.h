@@ -15,7 +15,7 @@ namespace attenuator::command_design {
 // command line has them, every line ending in a line break. Positions that the wiper load
 // makes unbuildable are marked. Entered values beyond what the analyses take (loads below
 // 1 ohm, a step below STEP_DB_LOWEST), a design that runs out of memory or that a
-// computation refuses give one line that says so in place of the sections. Computes with
+// computation refuses give two lines that say so in place of the sections. Computes with
 // IEEE default results: the caller holds the floating-point traps.
 std::string dialogue_sections(const DesignRequest& options, const AttenuatorDesign& entered);
 

@@ -6,13 +6,13 @@ namespace attenuator::command_design {
 
 namespace {
 
-// Computes record (its parameters set, its extremes reset) and tabulates every position,
-// the loads in ohms being source_ohm and load_ohm; a mute position behind the last where
-// mute.
-LadderDesign tabulated(const AttenuatorDesign& parameters_set, double source_ohm, double load_ohm,
+// Computes a record whose parameters are set and extremes reset, and tabulates every
+// position, the loads in ohms being source_ohm and load_ohm; with_mute, a mute position
+// behind the last.
+LadderDesign tabulated(const AttenuatorDesign& parameters, double source_ohm, double load_ohm,
                        bool with_mute) {
     LadderDesign ladder;
-    ladder.record = parameters_set;
+    ladder.record = parameters;
     AttenuatorDesign& record = ladder.record;
     model::IdealDesign& ideal = ladder.ideal;
     ideal.source = source_ohm;
