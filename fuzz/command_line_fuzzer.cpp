@@ -134,6 +134,15 @@ void check_tolerance(const std::vector<std::string>& arguments,
     }
 }
 
+// The most positions a request is run with: the string build's search of standard values
+// only a few, the others all.
+std::int16_t steps_run(const attenuator::command_design::DesignRequest& request) {
+    if (request.series && request.build == attenuator::topology::BuildKind::string) {
+        return request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX;
+    }
+    return attenuator::MAX_STEPS;
+}
+
 // The whole design as the program computes it for the request, in each form it can write.
 void check_outcome(const std::vector<std::string>& arguments,
                    const attenuator::command_design::DesignRequest& request) {
@@ -247,12 +256,10 @@ void check_design(const std::vector<std::string>& arguments,
     }
     attenuator::command_design::DesignRequest request = accepted;
     request.trials = TRIALS_RUN;
-    if (request.series && request.build == attenuator::topology::BuildKind::string) {
-        const auto most = request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX;
-        request.steps = std::min(request.steps, most);
-        if (request.law && request.law->attenuation_db.size() > static_cast<std::size_t>(most)) {
-            request.law->attenuation_db.resize(static_cast<std::size_t>(most));
-        }
+    const std::int16_t most = steps_run(request);
+    request.steps = std::min(request.steps, most);
+    if (request.law && request.law->attenuation_db.size() > static_cast<std::size_t>(most)) {
+        request.law->attenuation_db.resize(static_cast<std::size_t>(most));
     }
     check_outcome(arguments, request);
 }
@@ -290,16 +297,9 @@ void check_dialogue(const std::vector<std::string>& arguments,
     const Entered values = ENTERED[hash % std::size(ENTERED)];
     attenuator::command_design::DesignRequest request = options;
     request.trials = TRIALS_RUN;
-    std::int16_t steps = values.steps;
-    if (request.series && request.build == attenuator::topology::BuildKind::string) {
-        steps = std::min(steps, request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX);
-    }
-    attenuator::AttenuatorDesign record{};
-    record.source_load = values.source_kohm;
-    record.wiper_load = values.load_kohm;
-    record.step_db = values.step_db;
-    record.step_count = steps;
-    attenuator::reset_output_extremes(record);
+    const std::int16_t steps = std::min(values.steps, steps_run(request));
+    const attenuator::AttenuatorDesign record =
+        attenuator::entered_record(values.source_kohm, values.load_kohm, values.step_db, steps);
     // The dialogue computes every step before its sections; a step that divides by zero ends
     // the program there, with no sections.
     bool unbuildable = false;

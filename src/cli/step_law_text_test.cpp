@@ -40,6 +40,18 @@ struct AcceptedLaw {
     std::string named;                // the law as the report names it
 };
 
+// The law read from accepted's text, checked to give its losses and its name.
+LawRead expect_accepted(const AcceptedLaw& accepted) {
+    SCOPED_TRACE(accepted.text);
+    LawRead read = read_step_law(accepted.text);
+    EXPECT_TRUE(read.law.has_value()) << read.refusal;
+    if (read.law) {
+        EXPECT_EQ(read.law->attenuation_db, doubles(accepted.losses));
+        EXPECT_EQ(read.law->text, accepted.named);
+    }
+    return read;
+}
+
 TEST(ReadStepLaw, ReadsEveryLossAsTheDoubleOfItsDecimal) {
     const AcceptedLaw cases[] = {
         // A kit's law: 2 dB steps, then coarser ones.
@@ -59,12 +71,8 @@ TEST(ReadStepLaw, ReadsEveryLossAsTheDoubleOfItsDecimal) {
         {"0:1:63", decimal_range(0, 1, 63, 0), "0:1:63"},
     };
     for (const AcceptedLaw& accepted : cases) {
-        SCOPED_TRACE(accepted.text);
-        const LawRead read = read_step_law(accepted.text);
-        ASSERT_TRUE(read.law.has_value()) << read.refusal;
-        EXPECT_EQ(read.law->attenuation_db, doubles(accepted.losses));
-        EXPECT_EQ(read.law->text, accepted.named);
-        EXPECT_FALSE(std::signbit(read.law->attenuation_db.front()));
+        const LawRead read = expect_accepted(accepted);
+        EXPECT_TRUE(read.law && !std::signbit(read.law->attenuation_db.front())) << accepted.text;
     }
 }
 
@@ -78,12 +86,7 @@ TEST(ReadStepLaw, AMuteEntryEndsTheLawWithoutALossOfItsOwn) {
         {"0:1:62,mute", decimal_range(0, 1, 62, 0), "0:1:62,mute"},
     };
     for (const AcceptedLaw& accepted : cases) {
-        SCOPED_TRACE(accepted.text);
-        const LawRead read = read_step_law(accepted.text);
-        ASSERT_TRUE(read.law.has_value()) << read.refusal;
-        EXPECT_TRUE(read.mute);
-        EXPECT_EQ(read.law->attenuation_db, doubles(accepted.losses));
-        EXPECT_EQ(read.law->text, accepted.named);
+        EXPECT_TRUE(expect_accepted(accepted).mute) << accepted.text;
     }
     EXPECT_FALSE(read_step_law("0:1:63").mute);
 }

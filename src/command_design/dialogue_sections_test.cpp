@@ -17,12 +17,7 @@ namespace {
 // A record as the dialogue leaves it once the run's report is out: its four values entered
 // in kOhm, every step and the extremes computed.
 AttenuatorDesign entered(double source_kohm, double load_kohm, double step_db, std::int16_t steps) {
-    AttenuatorDesign record{};
-    record.source_load = source_kohm;
-    record.wiper_load = load_kohm;
-    record.step_db = step_db;
-    record.step_count = steps;
-    reset_output_extremes(record);
+    AttenuatorDesign record = entered_record(source_kohm, load_kohm, step_db, steps);
     for (std::int16_t n = 2; n <= steps; ++n) {
         compute_step(record, n);
     }

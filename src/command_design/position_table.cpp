@@ -88,12 +88,8 @@ LadderDesign compute_ladder_design(const DesignParameters& parameters,
 }
 
 LadderDesign entered_ladder_design(const AttenuatorDesign& entered) {
-    AttenuatorDesign record{};
-    record.source_load = entered.source_load;
-    record.wiper_load = entered.wiper_load;
-    record.step_db = entered.step_db;
-    record.step_count = entered.step_count;
-    reset_output_extremes(record);
+    const AttenuatorDesign record = entered_record(entered.source_load, entered.wiper_load,
+                                                   entered.step_db, entered.step_count);
     return tabulated(record, entered.source_load * OHMS_PER_KOHM,
                      entered.wiper_load * OHMS_PER_KOHM, false);
 }

@@ -18,6 +18,13 @@ namespace {
 constexpr std::string_view HARDCOPY_QUESTION = "\n\nHardcopy output (y/n) ? ";
 constexpr std::string_view ANOTHER_RUN_QUESTION = "\nAnother run (y/n) ? ";
 
+// The run's sections, computed as a design from the command line is, with the traps held:
+// the ladder's own arithmetic keeps them.
+std::string held_sections(const RunSections& sections) {
+    const FpTrapsHeld held;
+    return sections(design);
+}
+
 }  // namespace
 
 bool ask_yes_no(std::string_view question) {
@@ -41,14 +48,8 @@ void run_design_loop(const RunSections& sections) {
         }
         compute_output_extremes(design);
         put_summary(screen, design);
-        std::string appended;
+        const std::string appended = sections ? held_sections(sections) : std::string();
         if (sections) {
-            {
-                // The ladder's own arithmetic keeps its traps; the sections compute as a
-                // design from the command line does, and show only finite figures.
-                const FpTrapsHeld held;
-                appended = sections(design);
-            }
             put_screen_sections(screen, appended);
         }
         if (ask_yes_no(HARDCOPY_QUESTION)) {

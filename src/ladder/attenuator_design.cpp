@@ -14,14 +14,21 @@ void reset_output_extremes(AttenuatorDesign& record) {
     record.r_out_min = RESISTANCE_BOUND;
 }
 
-AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_db,
-                               std::int16_t step_count) {
+AttenuatorDesign entered_record(double source_load, double wiper_load, double step_db,
+                                std::int16_t step_count) {
     AttenuatorDesign record{};
-    record.source_load = source_ohm / OHMS_PER_KOHM;
-    record.wiper_load = load_ohm / OHMS_PER_KOHM;
+    record.source_load = source_load;
+    record.wiper_load = wiper_load;
     record.step_db = step_db;
     record.step_count = step_count;
     reset_output_extremes(record);
+    return record;
+}
+
+AttenuatorDesign ladder_record(double source_ohm, double load_ohm, double step_db,
+                               std::int16_t step_count) {
+    AttenuatorDesign record =
+        entered_record(source_ohm / OHMS_PER_KOHM, load_ohm / OHMS_PER_KOHM, step_db, step_count);
     if (record.source_load > record.r_out_min) {
         record.r_out_min = record.source_load;
     }

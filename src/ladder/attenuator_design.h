@@ -46,6 +46,11 @@ extern AttenuatorDesign design;
 // RESISTANCE_BOUND.
 void reset_output_extremes(AttenuatorDesign& record);
 
+// A run's record of its four values, the loads in kOhm as the dialogue enters them: the
+// tables zero and the extremes reset, ready for its steps.
+AttenuatorDesign entered_record(double source_load, double wiper_load, double step_db,
+                                std::int16_t step_count);
+
 // A run's record from loads in ohms, as the command line gives them: the loads in kOhm, the
 // tables zero and the extremes reset. The command line takes sources above RESISTANCE_BOUND,
 // so the search for the smallest output resistance starts from the source load when that is
