@@ -48,10 +48,10 @@ constexpr double RESISTANCE_HIGHEST_OHM = attenuator::standard::HIGHEST_VALUE;
 constexpr std::int64_t TRIALS_RUN = 100;
 constexpr std::int16_t STRING_STEPS_MAX = 8;
 constexpr std::int16_t STRING_PAIRS_STEPS_MAX = 4;
-// The longest line of each form: the report's widest table, the standard values of a string
-// with pairs, is about 110 characters; a CSV row and a JSON position of every column hold
-// about 45 numbers of at most 24 characters, with their names.
-constexpr std::size_t REPORT_LINE_MAX = 160;
+// The longest line of each form: the report fits a terminal of 80 columns; a CSV row and a
+// JSON position of every column hold about 45 numbers of at most 24 characters, with their
+// names.
+constexpr std::size_t REPORT_LINE_MAX = 80;
 constexpr std::size_t DATA_LINE_MAX = 4096;
 
 [[noreturn]] void fail(const std::vector<std::string>& arguments, const char* what) {
@@ -93,6 +93,9 @@ void check_text(const std::vector<std::string>& arguments, const std::string& te
     });
     if (lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos) {
         fail(arguments, (std::string("a number that is not finite in the ") + form).c_str());
+    }
+    if (!std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        fail(arguments, (std::string("a byte that is not ASCII in the ") + form).c_str());
     }
     std::size_t start = 0;
     while (start < text.size()) {

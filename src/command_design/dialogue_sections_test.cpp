@@ -130,7 +130,8 @@ TEST(DialogueSections, MarkThePositionsTheWiperLoadMakesUnbuildable) {
                 ++notes;
             }
         }
-        ASSERT_EQ(headings.size(), 2U) << "the standard values' table and the tolerance table";
+        ASSERT_EQ(headings.size(), 4U)
+            << "the standard values' resistors and figures, the tolerance's attenuation and input";
         for (const std::size_t heading : headings) {
             EXPECT_EQ(row_labels(lines, heading), expected) << lines[heading];
         }

@@ -81,22 +81,12 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     stages.put(sink);
     sink.put("\n\n");
     put_formatted(
-        sink, "Termination: %s\n",
+        sink, "Termination: %s",
         {std::string_view(marking(model::find_part(build, termination_role(relay.stages))))});
-
+    put_out_of_range_note(sink, build);
     // The relays of each code are in the table above.
-    std::vector<Align> alignments{Align::right};
-    alignments.insert(alignments.end(), FIGURE_HEADINGS.size(), Align::right);
-    std::vector<std::string> headings{std::string(CODES.heading)};
-    headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
-    TextGrid codes(std::move(alignments));
-    codes.add_row(std::move(headings));
-    for (std::size_t n = 0; n < chosen.positions.size(); ++n) {
-        std::vector<std::string> row{CODES.row_text(n, chosen.positions[n].mute)};
-        append_figure_texts(row, chosen.positions[n]);
-        codes.add_row(std::move(row));
-    }
-    codes.put(sink);
+    sink.put("\n");
+    put_figure_table(sink, chosen, CODES);
     put_worst_errors(sink, chosen, CODES);
     sink.put("\n");
     put_switching_worst(sink, *relay.chosen_switching);

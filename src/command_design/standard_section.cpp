@@ -190,23 +190,18 @@ void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology:
     }
 }
 
-namespace {
-
 void put_out_of_range_note(TextSink& sink, const model::Build& build) {
     if (any_out_of_range(build)) {
         // The footnote states the series' range in figures.
         static_assert(standard::LOWEST_VALUE == 1.0 && standard::HIGHEST_VALUE == 10e6);
         put_formatted(sink,
-                      "\n%s the ideal value lies outside the series' range of 1 to 10M: the value "
-                      "at its nearer end is used",
+                      "\n%s the ideal value lies outside the series' range of 1 to 10M: the "
+                      "value at\nits nearer end is used",
                       {OUT_OF_RANGE_MARK});
     }
 }
 
-}  // namespace
-
 void put_worst_errors(TextSink& sink, const BuildFigures& figures, const Numbering& numbering) {
-    put_out_of_range_note(sink, figures.build);
     sink.put("\n\n");
     sink.put(worst_line("Worst attenuation error = %s dB at %s", figures.worst_attenuation_db,
                         figures, numbering));
@@ -233,45 +228,60 @@ void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& part
     list.put(sink);
 }
 
+void put_figure_table(TextSink& sink, const BuildFigures& figures, const Numbering& numbering) {
+    const bool string = figures.build.tapped_chain;
+    using Align = TextGrid::Align;
+    std::vector<std::string> headings{std::string(numbering.heading)};
+    if (string) {
+        headings.push_back("R1");
+    }
+    headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
+    TextGrid grid(std::vector<Align>(headings.size(), Align::right));
+    grid.add_row(std::move(headings));
+    for (std::size_t index = 0; index < figures.positions.size(); ++index) {
+        const PositionFigures& position = figures.positions[index];
+        std::vector<std::string> row{
+            numbering.row_text(index, position.mute, position.unbuildable)};
+        if (string) {
+            row.push_back(standard::resistor_marking(position.real_r1));
+        }
+        append_figure_texts(row, position);
+        grid.add_row(std::move(row));
+    }
+    grid.put(sink);
+    if (string) {
+        sink.put(
+            "\nR1: the string's resistance from the input to the position's contact, the "
+            "sum\nof the d-R1 above it; no part of its own");
+    }
+}
+
 void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
                           const std::vector<standard::OrderLine>& parts, int channels) {
     put_standard_heading(sink, figures, build);
     const model::Build& chosen = figures.build;
     const bool string = chosen.tapped_chain;
-    // The resistor columns (which may hold a pair) on the left, the figures on the right;
-    // the string build has its string resistor d-R1 before the R1 it sums to.
+    // What to solder first, each resistor (which may be a pair) where it goes; the string
+    // build has its string resistors d-R1 between the contacts in place of R1.
     using Align = TextGrid::Align;
-    std::vector<Align> alignments{Align::right, Align::left, Align::left};
-    std::vector<std::string> headings{std::string(POSITIONS.heading)};
-    if (string) {
-        alignments.push_back(Align::left);
-        headings.push_back("d-R1");
-    }
-    alignments.insert(alignments.end(), FIGURE_HEADINGS.size(), Align::right);
-    headings.insert(headings.end(), {"R1", "R2"});
-    headings.insert(headings.end(), FIGURE_HEADINGS.begin(), FIGURE_HEADINGS.end());
-    TextGrid grid(std::move(alignments));
-    grid.add_row(std::move(headings));
-    for (const PositionFigures& position : figures.positions) {
+    TextGrid resistors({Align::right, Align::left, Align::left});
+    resistors.add_row({std::string(POSITIONS.heading), string ? "d-R1" : "R1", "R2"});
+    for (std::size_t index = 0; index < figures.positions.size(); ++index) {
+        const PositionFigures& position = figures.positions[index];
         const int n = position.position;
-        std::vector<std::string> row;
-        row.push_back(
-            POSITIONS.row_text(static_cast<std::size_t>(n - 1), false, position.unbuildable));
         // A position without a series part of its own has the wiper at the input.
         const model::Part* series = model::find_part(chosen, {n, Arm::series});
-        if (string) {
-            row.push_back(series != nullptr ? marking(series) : std::string());
-            row.push_back(series != nullptr ? standard::resistor_marking(position.real_r1)
-                                            : "wire");
-        } else {
-            row.push_back(series != nullptr ? marking(series) : "wire");
-        }
+        const std::string no_series = string ? "" : "wire";
         // A mute position's shunt is the wire that ties the output to ground.
-        row.push_back(position.mute ? "wire" : marking(model::find_part(chosen, {n, Arm::shunt})));
-        append_figure_texts(row, position);
-        grid.add_row(std::move(row));
+        resistors.add_row(
+            {POSITIONS.row_text(index, false, position.unbuildable),
+             series != nullptr ? marking(series) : no_series,
+             position.mute ? "wire" : marking(model::find_part(chosen, {n, Arm::shunt}))});
     }
-    grid.put(sink);
+    resistors.put(sink);
+    put_out_of_range_note(sink, chosen);
+    sink.put("\n");
+    put_figure_table(sink, figures, POSITIONS);
     put_unbuildable_note(sink,
                          std::ranges::any_of(figures.positions, &PositionFigures::unbuildable));
     if (!figures.positions.empty() && figures.positions.back().mute) {

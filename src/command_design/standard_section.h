@@ -67,8 +67,16 @@ void put_standard_heading(TextSink& sink, const standard::BuildFigures& figures,
                           topology::BuildKind build);
 
 // Below the table of the chosen values: the footnote for the out-of-range mark where some
-// part carries it, then the worst attenuation, step and input errors, each at the position
-// or code where it is.
+// part of build carries it.
+void put_out_of_range_note(TextSink& sink, const model::Build& build);
+
+// What the chosen values really do, one row per position or code; the string build's has
+// first its R1, the string from the input to each contact, with a note that says so.
+void put_figure_table(TextSink& sink, const standard::BuildFigures& figures,
+                      const Numbering& numbering);
+
+// Below the table of what the values do: the worst attenuation, step and input errors, each
+// at the position or code where it is.
 void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures,
                       const Numbering& numbering);
 
@@ -76,7 +84,7 @@ void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures,
 void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels);
 
 // The report's section: a title naming the series and the build, a table of the chosen
-// resistors and their real figures, the worst errors, then the parts list.
+// resistors, one of their real figures, the worst errors, then the parts list.
 void put_standard_section(TextSink& sink, const standard::BuildFigures& figures,
                           topology::BuildKind build, const std::vector<standard::OrderLine>& parts,
                           int channels);

@@ -42,32 +42,39 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
                   "\n%d stereo builds, each resistor drawn uniformly within its band, seed %s\n",
                   {ReportArg::whole(static_cast<std::int64_t>(analysis.trials)),
                    std::string_view(std::to_string(analysis.seed))});
+    // The attenuation and the input in two tables, each narrow enough for a terminal.
     using Align = TextGrid::Align;
-    TextGrid grid(std::vector<Align>(10, Align::right));
-    grid.add_row({"", "Att.(dB)", "", "", "", "Mismatch(dB)", "Input", "", "", ""});
-    grid.add_row({std::string(numbering.heading), "worst low", "worst high", "99% low", "99% high",
-                  "99th pct.", "worst low", "worst high", "99% low", "99% high"});
+    TextGrid attenuation(std::vector<Align>(6, Align::right));
+    attenuation.add_row({"", "Att.(dB)", "", "", "", "Mismatch(dB)"});
+    TextGrid input(std::vector<Align>(5, Align::right));
+    input.add_row({"", "Input"});
+    const std::vector<std::string> bands{std::string(numbering.heading), "worst low", "worst high",
+                                         "99% low", "99% high"};
+    std::vector<std::string> attenuation_headings = bands;
+    attenuation_headings.push_back("99th pct.");
+    attenuation.add_row(std::move(attenuation_headings));
+    input.add_row(bands);
     for (std::size_t i = 0; i < analysis.worst.size(); ++i) {
         const tolerance::WorstCase& worst = analysis.worst[i];
         const tolerance::PositionSpread& spread = analysis.spread.positions[i];
-        std::vector<std::string> row{
-            numbering.row_text(i, analysis.grounded[i], analysis.unbuildable[i])};
+        const std::string number =
+            numbering.row_text(i, analysis.grounded[i], analysis.unbuildable[i]);
         if (analysis.grounded[i]) {
-            row.insert(row.end(), {std::string(MUTE_TEXT), "", "", "", ""});
+            attenuation.add_row({number, std::string(MUTE_TEXT)});
         } else {
-            row.insert(
-                row.end(),
-                {decibels_text(worst.attenuation_db.low), decibels_text(worst.attenuation_db.high),
-                 decibels_text(spread.attenuation_db.low),
+            attenuation.add_row(
+                {number, decibels_text(worst.attenuation_db.low),
+                 decibels_text(worst.attenuation_db.high), decibels_text(spread.attenuation_db.low),
                  decibels_text(spread.attenuation_db.high), decibels_text(spread.mismatch_db)});
         }
-        row.insert(row.end(), {standard::resistor_marking(worst.input_ohms.low),
-                               standard::resistor_marking(worst.input_ohms.high),
-                               standard::resistor_marking(spread.input_ohms.low),
-                               standard::resistor_marking(spread.input_ohms.high)});
-        grid.add_row(std::move(row));
+        input.add_row({number, standard::resistor_marking(worst.input_ohms.low),
+                       standard::resistor_marking(worst.input_ohms.high),
+                       standard::resistor_marking(spread.input_ohms.low),
+                       standard::resistor_marking(spread.input_ohms.high)});
     }
-    grid.put(sink);
+    attenuation.put(sink);
+    sink.put("\n");
+    input.put(sink);
     put_unbuildable_note(
         sink, std::ranges::find(analysis.unbuildable, true) != analysis.unbuildable.end());
     // Without a standard section, which says how a mute position is wired, this one does.

@@ -748,16 +748,27 @@ class RelayDesignTest(unittest.TestCase):
                     f"{values_name} value, relay build",
                     f"{tolerance[3]} stereo builds, each resistor drawn uniformly within its "
                     f"band, seed {parameters['seed']}", ""])
-                self.assertEqual(section[4].split(), ["Code", "worst", "low", "worst", "high",
-                                                      "99%", "low", "99%", "high", "99th",
-                                                      "pct.", "worst", "low", "worst", "high",
-                                                      "99%", "low", "99%", "high"])
-                table = section[5:5 + 2 ** stages]
+                bands = ["Code", "worst", "low", "worst", "high", "99%", "low", "99%", "high"]
+                self.assertEqual(section[4].split(), bands + ["99th", "pct."])
+                codes = 2 ** stages
+                table = section[5:5 + codes]
                 for code, (line, row) in enumerate(zip(table, rows, strict=True)):
                     cells = line.split()
                     self.assertEqual(cells[0], str(code))
-                    self.assertEqual(cells[1:6], ["%.3f" % float(row[name])
-                                                  for name in TOLERANCE_COLUMNS[:5]])
+                    self.assertEqual(cells[1:], ["%.3f" % float(row[name])
+                                                 for name in TOLERANCE_COLUMNS[:5]])
+                # The input, in a table of its own below, in three figures.
+                self.assertEqual([section[5 + codes], section[6 + codes].split(),
+                                  section[7 + codes].split()], ["", ["Input"], bands])
+                table = section[8 + codes:8 + 2 * codes]
+                for code, (line, row) in enumerate(zip(table, rows, strict=True)):
+                    cells = line.split()
+                    self.assertEqual(cells[0], str(code))
+                    self.assertEqual(len(cells), 5, line)
+                    for cell, name in zip(cells[1:], TOLERANCE_COLUMNS[5:]):
+                        ohms = float(row[name])
+                        self.assertLessEqual(abs(parse_ohms(cell) - ohms), 0.005 * ohms, name)
+                section = section[3 + codes:]
                 self.assertEqual(section[5 + 2 ** stages:], [
                     "", f"Worst channel mismatch (99th percentile) = {max(mismatches):.3f} dB at "
                     f"code {mismatches.index(max(mismatches))}",
@@ -884,7 +895,8 @@ class LawDesignTest(unittest.TestCase):
                     self.assertEqual((last["mute"], last["attenuation_db"]), ("1", ""))
                     self.assertTrue(all(row["mute"] == "0" for row in rows))
                     self.assertIs(document["positions"][-1]["mute"], True)
-                    self.assertRegex(out["report"], r"\n 24  .* wire +mute ")
+                    self.assertRegex(out["report"], r"\n 24  [^\n]* wire\n")
+                    self.assertRegex(out["report"], r"\n 24  [^\n]* +mute +[^\n]* 0\n")
                 for index, row in enumerate(rows):
                     real = float(row["attenuation_real_db"])
                     self.assertAlmostEqual(float(row["attenuation_error_db"]),

@@ -625,13 +625,14 @@ def lines_of(text):
 
 
 # The report's sections, their tables' headings and alignments.
-LADDER_HEADINGS = ["Pos", "R1", "R2", "Att.(dB)", "Error(dB)", "Step(dB)", "Error(dB)",
-                   "Input", "Error(%)", "Output"]
-STRING_HEADINGS = ["Pos", "d-R1", "R1", "R2", "Att.(dB)", "Error(dB)", "Step(dB)",
-                   "Error(dB)", "Input", "Error(%)", "Output"]
-TOLERANCE_HEADINGS = [["", "Att.(dB)", "", "", "", "Mismatch(dB)", "Input", "", "", ""],
-                      ["Pos", "worst low", "worst high", "99% low", "99% high", "99th pct.",
-                       "worst low", "worst high", "99% low", "99% high"]]
+FIGURE_HEADINGS = ["Att.(dB)", "Error(dB)", "Step(dB)", "Error(dB)", "Input", "Error(%)",
+                   "Output"]
+BAND_HEADINGS = ["Pos", "worst low", "worst high", "99% low", "99% high"]
+TOLERANCE_HEADINGS = [["", "Att.(dB)", "", "", "", "Mismatch(dB)"],
+                      BAND_HEADINGS + ["99th pct."]]
+INPUT_HEADINGS = [["", "Input", "", "", ""], BAND_HEADINGS]
+STRING_NOTE = ["R1: the string's resistance from the input to the position's contact, the sum",
+               "of the d-R1 above it; no part of its own"]
 
 
 def place_cells(test, line, cells):
@@ -676,10 +677,12 @@ def check_grid(test, lines, table, right_aligned):
                                  f"column {column} reaches into the next")
 
 
-def standard_table(rows, build):
-    """The cells of the standard-value table as they should read, from the CSV."""
+def standard_tables(rows, build):
+    """The cells of the standard-value tables as they should read, from the CSV: the
+    resistors, and what they do."""
     string = build == "string"
-    table = [STRING_HEADINGS if string else LADDER_HEADINGS]
+    resistors = [["Pos", "d-R1" if string else "R1", "R2"]]
+    figures = [["Pos"] + (["R1"] if string else []) + FIGURE_HEADINGS]
     for n, row in enumerate(rows, start=1):
 
         def resistor(place):
@@ -692,13 +695,11 @@ def standard_table(rows, build):
                                         row[f"{place}_joined"])
             return marking(value)
 
-        cells = [str(n)]
         if string:
-            cells.append("" if n == 1 else resistor("d_r1"))
-            cells.append("wire" if n == 1 else marking(float(row["r1_chosen_ohm"])))
+            resistors.append([str(n), "" if n == 1 else resistor("d_r1"), resistor("r2")])
         else:
-            cells.append("wire" if n == 1 else resistor("r1"))
-        cells.append(resistor("r2"))
+            resistors.append([str(n), "wire" if n == 1 else resistor("r1"), resistor("r2")])
+        cells = [str(n)] + ([marking(float(row["r1_chosen_ohm"]))] if string else [])
         step = number(row["step_real_db"])
         step_error = number(row["step_error_db"])
         cells += [f"{float(row['attenuation_real_db']):.3f}",
@@ -707,16 +708,19 @@ def standard_table(rows, build):
                   "" if step_error is None else signed(step_error, 3),
                   marking(float(row["input_real_ohm"])), signed(float(row['input_error_pct']), 2),
                   marking(float(row["output_real_ohm"]))]
-        table.append(cells)
-    return table
+        figures.append(cells)
+    return resistors, figures
 
 
-def tolerance_table(rows):
-    table = [list(cells) for cells in TOLERANCE_HEADINGS]
+def tolerance_tables(rows):
+    """The tolerance section's tables, the attenuation and the input, from the CSV."""
+    attenuation = [list(cells) for cells in TOLERANCE_HEADINGS]
+    inputs = [list(cells) for cells in INPUT_HEADINGS]
     for n, row in enumerate(rows, start=1):
-        table.append([str(n)] + [f"{float(row[key]):.3f}" for key in TOLERANCE_COLUMNS[:5]] +
-                     [marking(float(row[key])) for key in TOLERANCE_COLUMNS[5:]])
-    return table
+        attenuation.append([str(n)] + [f"{float(row[key]):.3f}"
+                                       for key in TOLERANCE_COLUMNS[:5]])
+        inputs.append([str(n)] + [marking(float(row[key])) for key in TOLERANCE_COLUMNS[5:]])
+    return attenuation, inputs
 
 
 class ReportSections(unittest.TestCase):
@@ -803,15 +807,22 @@ class ReportSections(unittest.TestCase):
                      f"input error by more than 1 %; {summary['pairs_used']} of {resistors} "
                      "resistors are pairs"]
         self.assertEqual(lines[:len(rule) + 2], [title] + rule + [""])
-        lines = lines[len(rule):]
-        table = standard_table(rows, build)
-        grid = lines[2:2 + len(table)]
-        # The position and the seven figures behind the resistors.
-        numbers = set(range(len(table[0]) - 7, len(table[0]))) | {0}
-        check_grid(self, grid, table, numbers)
+        lines = lines[len(rule) + 2:]
+        resistors, figures = standard_tables(rows, build)
+        # The resistors, then a blank line and what they do, every column of that on the
+        # right.
+        grid = lines[:len(resistors)]
+        check_grid(self, grid, resistors, {0})
+        self.assertEqual(lines[len(resistors)], "")
+        lines = lines[len(resistors) + 1:]
+        check_grid(self, lines[:len(figures)], figures, set(range(len(figures[0]))))
+        grid += lines[:len(figures)]
         for line in grid:
             self.assertFalse(line.endswith(" "), line)
-        rest = lines[2 + len(table):]
+        rest = lines[len(figures):]
+        if build == "string":
+            self.assertEqual(rest[:2], STRING_NOTE)
+            rest = rest[2:]
         def worst_line(name, key, unit):
             error = summary[key]
             position = self.position_of(rows, key.replace("_worst", ""), error)
@@ -840,9 +851,13 @@ class ReportSections(unittest.TestCase):
         self.assertEqual(lines[1], f"{parameters['trials']} stereo builds, each resistor drawn "
                          f"uniformly within its band, seed {parameters['seed']}")
         self.assertEqual(lines[2], "")
-        table = tolerance_table(rows)
-        check_grid(self, lines[3:3 + len(table)], table, set(range(len(table[0]))))
-        rest = lines[3 + len(table):]
+        attenuation, inputs = tolerance_tables(rows)
+        lines = lines[3:]
+        check_grid(self, lines[:len(attenuation)], attenuation, set(range(len(attenuation[0]))))
+        self.assertEqual(lines[len(attenuation)], "", "a blank line between the tables")
+        lines = lines[len(attenuation) + 1:]
+        check_grid(self, lines[:len(inputs)], inputs, set(range(len(inputs[0]))))
+        rest = lines[len(inputs):]
         mismatch = summary["mismatch_p99_worst_db"]
         widest = summary["attenuation_p99_spread_worst_db"]
         mismatches = [float(row["mismatch_p99_db"]) for row in rows]
@@ -864,8 +879,9 @@ class ReportSections(unittest.TestCase):
                 "E12")
         text = succeeded(self, run(*args)).out
         self.assertRegex(text, r"\n  2  1\.00!  ")
-        self.assertIn("\n! the ideal value lies outside the series' range of 1 to 10M: the value "
-                      "at its nearer end is used\n", text)
+        # The note follows the table of resistors, which holds the mark.
+        self.assertRegex(text, r"\n  3  [^\n]*\n! the ideal value lies outside the series' "
+                         r"range of 1 to 10M: the value at\nits nearer end is used\n\nPos  Att")
         rows = csv_rows(self, *args)
         self.assertEqual(rows[1]["r1_chosen_ohm"], "1")
         self.assertEqual(rows[1]["out_of_range"], "r1")
@@ -873,6 +889,52 @@ class ReportSections(unittest.TestCase):
         flagged = json_document(self, *args)["positions"]
         self.assertEqual([p["out_of_range"] for p in flagged],
                          [None, "r1"] + [row["out_of_range"] or None for row in rows[2:]])
+
+
+# The report's width: designs at the ends of the ranges (the smallest and largest loads, the
+# finest and the coarsest step, the most positions), each with every build and family of
+# options, the widest values and the longest notes each brings.
+WIDTH_DESIGNS = (("1", "1", "0.5"), ("10M", "10M", "0.1"), ("4k7", "10M", "19"),
+                 ("600", "600", "6"))
+WIDTH_FAMILIES = (
+    ("--steps", "64"),
+    ("--steps", "64", "--series", "E6"),
+    ("--steps", "64", "--series", "E192", "--combine", "--slack", "0.125", "--window", "10"),
+    ("--steps", "64", "--tolerance", "20", "--trials", "100"),
+    ("--steps", "63", "--mute", "--series", "E24", "--channels", "1000", "--tolerance", "0.1",
+     "--trials", "100"),
+    ("--steps", "64", "--build", "string", "--series", "E96", "--combine", "--tolerance", "20",
+     "--trials", "100"),
+    ("--steps", "63", "--build", "string", "--mute", "--tolerance", "1", "--trials", "100"),
+    ("--law", "0:0.5:20,30,40,mute", "--build", "string", "--series", "E12"),
+    ("--build", "relay", "--stages", "8"),
+    ("--build", "relay", "--stages", "8", "--mute", "--series", "E6", "--combine",
+     "--channels", "1000", "--tolerance", "5", "--trials", "100"),
+)
+TERMINAL_COLUMNS = 80
+
+
+class ReportWidth(unittest.TestCase):
+    """Every line of the report fits an 80-column terminal and is ASCII, for every build and
+    family of options."""
+
+    def test_every_line_fits_a_terminal(self):
+        runs = []
+        for (source, load, db), family in ((d, f) for d in WIDTH_DESIGNS for f in WIDTH_FAMILIES):
+            given = ("--source", source, "--load", load)
+            runs.append(given + (() if "--law" in family else ("--db", db)) + family)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(lambda args: run(*args), runs))
+        widest = 0
+        for result in results:
+            with self.subTest(run=result.describe()):
+                succeeded(self, result)
+                self.assertTrue(result.out.isascii())
+                for line in lines_of(result.out):
+                    self.assertLessEqual(len(line), TERMINAL_COLUMNS, line)
+                    widest = max(widest, len(line))
+        # The measure sees lines near the limit, not only short ones.
+        self.assertGreater(widest, TERMINAL_COLUMNS - 5)
 
 
 DESIGN_ARGS = design_args(DESIGN)

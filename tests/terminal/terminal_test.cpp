@@ -434,8 +434,8 @@ TEST(TerminalPipedOutput, AnsweredRowsStayOnTheScreen) {
 TEST(TerminalDialogue, TheBuildersOptionsShowTheirSectionsBelowTheSummary) {
     const std::vector<std::string> options = {"--series", "E24",      "--tolerance",
                                               "1",        "--trials", "1000"};
-    // Wide enough for the tolerance table's rows.
-    PtyOptions pty = attenuator_options(120);
+    // Every line of the sections fits a terminal of 80 columns: none wraps.
+    PtyOptions pty = attenuator_options(80);
     pty.argv.insert(pty.argv.end(), options.begin(), options.end());
     PtySession session(pty);
     ASSERT_TRUE(enter_all(session, FIVE_STEP_ANSWERS));
