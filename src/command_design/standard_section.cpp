@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_design/section_values.h"
+#include "command_design/wiring_section.h"
 #include "formats/number_text.h"
 #include "report/text_grid.h"
 #include "standard/resistor_marking.h"
@@ -261,11 +262,16 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     put_standard_heading(sink, figures, build);
     const model::Build& chosen = figures.build;
     const bool string = chosen.tapped_chain;
-    // What to solder first, each resistor (which may be a pair) where it goes; the string
-    // build has its string resistors d-R1 between the contacts in place of R1.
+    // What to solder first: how the switch is wired, then each resistor (which may be a
+    // pair) where it goes; the string build has its string resistors d-R1 between the
+    // contacts in place of R1.
+    sink.put("\n");
+    put_rotary_wiring(sink, build, channels);
     using Align = TextGrid::Align;
     TextGrid resistors({Align::right, Align::left, Align::left});
-    resistors.add_row({std::string(POSITIONS.heading), string ? "d-R1" : "R1", "R2"});
+    resistors.add_row({std::string(POSITIONS.heading),
+                       std::string(topology::topology_of(build).series_heading),
+                       std::string(SHUNT_WIRING_HEADING)});
     for (std::size_t index = 0; index < figures.positions.size(); ++index) {
         const PositionFigures& position = figures.positions[index];
         const int n = position.position;

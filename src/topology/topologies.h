@@ -42,6 +42,11 @@ struct Topology {
     std::string_view rule_text;
     // What the window holds, for the report: its count as %d, then %s for a plural's "s".
     std::string_view window_text;
+    // A rotary build's wiring of its series deck (deck A), for the report, and the heading
+    // of its series resistors, between which points each goes; empty for the relay build,
+    // which is wired by stages.
+    std::string_view series_deck_wiring;
+    std::string_view series_heading;
 };
 
 // Every build, the default first.
@@ -54,16 +59,20 @@ inline constexpr Topology TOPOLOGIES[] = {
      },
      LADDER_WINDOW,
      "each position's smallest input error within %s dB of its smallest\nattenuation error",
-     EACH_SIDE_WINDOW},
+     EACH_SIDE_WINDOW, "Deck A: its wiper to the output, each R1 from the input to its contact.\n",
+     "R1 (input to A)"},
     {BuildKind::string, "string", ideal_string, standard_string, STRING_WINDOW,
-     WORST_OVER_BUILD_RULE, "each R1 within %d series step%s of its ideal"},
+     WORST_OVER_BUILD_RULE, "each R1 within %d series step%s of its ideal",
+     "Deck A: its wiper to the output, the input on contact 1, and each string\n"
+     "resistor d-R1 from the contact above (n - 1) to its own (n).\n",
+     "d-R1 (A above to A)"},
     {BuildKind::relay, "relay", ideal_relay,
      [](const model::IdealDesign& design, standard::Series series, bool combine,
         const standard::ChoiceRule& rule) {
          const RelayChoice choice = choose_relay_values(design, series, combine, rule);
          return StandardChoice{relay_choice_build(design, choice), choice.exact};
      },
-     RELAY_WINDOW, WORST_OVER_BUILD_RULE, EACH_SIDE_WINDOW},
+     RELAY_WINDOW, WORST_OVER_BUILD_RULE, EACH_SIDE_WINDOW, "", ""},
 };
 
 constexpr const Topology& topology_of(BuildKind kind) {

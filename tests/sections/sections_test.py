@@ -681,7 +681,8 @@ def standard_tables(rows, build):
     """The cells of the standard-value tables as they should read, from the CSV: the
     resistors, and what they do."""
     string = build == "string"
-    resistors = [["Pos", "d-R1" if string else "R1", "R2"]]
+    resistors = [["Pos", "d-R1 (A above to A)" if string else "R1 (input to A)",
+                  "R2 (B to ground)"]]
     figures = [["Pos"] + (["R1"] if string else []) + FIGURE_HEADINGS]
     for n, row in enumerate(rows, start=1):
 
@@ -710,6 +711,24 @@ def standard_tables(rows, build):
                   marking(float(row["output_real_ohm"]))]
         figures.append(cells)
     return resistors, figures
+
+
+def wiring_lines(build, channels):
+    """The wiring of a rotary build above its table of resistors."""
+    deck_a = (["Deck A: its wiper to the output, the input on contact 1, and each string",
+               "resistor d-R1 from the contact above (n - 1) to its own (n)."]
+              if build == "string" else
+              ["Deck A: its wiper to the output, each R1 from the input to its contact."])
+    lines = ["Wiring, per channel: a switch of two decks, A and B, whose contact n makes",
+             "position n; in the table A and B stand for the row's contact of each deck.",
+             "Position 1, the loudest, is the clockwise end of the rotation (the shaft seen",
+             "from the front); each position anticlockwise from it loses more."] + deck_a + [
+             "Deck B: its wiper to the output, each R2 from its contact to ground.",
+             "wire: the two points joined; none: the contact left open."]
+    if channels > 1:
+        lines.append(f"Each of the {channels} channels has two decks of its own, wired alike "
+                     f"({2 * channels} decks).")
+    return lines
 
 
 def tolerance_tables(rows):
@@ -808,6 +827,10 @@ class ReportSections(unittest.TestCase):
                      "resistors are pairs"]
         self.assertEqual(lines[:len(rule) + 2], [title] + rule + [""])
         lines = lines[len(rule) + 2:]
+        channels = int(args[args.index("--channels") + 1]) if "--channels" in args else 1
+        wiring = wiring_lines(build, channels)
+        self.assertEqual(lines[:len(wiring) + 1], wiring + [""])
+        lines = lines[len(wiring) + 1:]
         resistors, figures = standard_tables(rows, build)
         # The resistors, then a blank line and what they do, every column of that on the
         # right.
@@ -833,7 +856,6 @@ class ReportSections(unittest.TestCase):
                        worst_line("step", "step_error_worst_db", "dB"),
                        worst_line("input", "input_error_worst_pct", "%"), ""]
         self.assertEqual(rest[:5], worst_lines)
-        channels = int(args[args.index("--channels") + 1]) if "--channels" in args else 1
         self.assertEqual(rest[5], f"Parts list, {channels} channel{'s' if channels > 1 else ''}:")
         parts = csv_rows(self, *args, "--parts")
         part_table = [["Value", "Quantity"]] + [[marking(float(line["value_ohm"])),
