@@ -84,8 +84,9 @@ void put_mute_note(TextSink& sink, topology::BuildKind build, int position) {
     put_formatted(
         sink,
         build == topology::BuildKind::string
-            ? "\nPosition %s mutes: the string's last resistor ends on its contact, which "
-              "is\nwired to ground"
+            ? "\nPosition %s mutes: the string's last resistor ends on its contact, and its "
+              "shunt\ncontact is wired to ground (the string's contact is not: that would load "
+              "every\nother position)"
             : "\nPosition %s mutes: its R1 from the input, and its shunt contact wired to "
               "ground",
         {std::string_view(number)});

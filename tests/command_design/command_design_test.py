@@ -995,7 +995,8 @@ class MuteDesignTest(unittest.TestCase):
                                 if row["d_r1_chosen_ohm"])
                     self.assertTrue(math.isclose(chosen, links, rel_tol=1e-12))
                     self.assertIn("Position 13 mutes: the string's last resistor ends on its "
-                                  "contact", out["report"])
+                                  "contact, and its shunt\ncontact is wired to ground",
+                                  out["report"])
                 else:
                     self.assertEqual(chosen, r1)
                     self.assertIn("Position 13 mutes: its R1 from the input", out["report"])
