@@ -768,8 +768,7 @@ class RelayDesignTest(unittest.TestCase):
                     for cell, name in zip(cells[1:], TOLERANCE_COLUMNS[5:]):
                         ohms = float(row[name])
                         self.assertLessEqual(abs(parse_ohms(cell) - ohms), 0.005 * ohms, name)
-                section = section[3 + codes:]
-                self.assertEqual(section[5 + 2 ** stages:], [
+                self.assertEqual(section[8 + 2 * codes:], [
                     "", f"Worst channel mismatch (99th percentile) = {max(mismatches):.3f} dB at "
                     f"code {mismatches.index(max(mismatches))}",
                     f"Widest 99% attenuation interval         = {max(spreads):.3f} dB at code "
