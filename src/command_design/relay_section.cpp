@@ -176,8 +176,8 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     sink.put("\n\n");
     if (const std::optional<double> termination = termination_of(relay)) {
         put_formatted(sink,
-                      "Termination %s ohm from the output to ground: with the %s load it makes\n"
-                      "the source load, %s\n",
+                      "Termination %s ohm from the output to ground: with the %s load\n"
+                      "it makes the source load, %s\n",
                       {std::string_view(ohms_text(*termination)), std::string_view(load),
                        std::string_view(source)});
     } else {

@@ -914,10 +914,11 @@ class ReportSections(unittest.TestCase):
 
 
 # The report's width: designs at the ends of the ranges (the smallest and largest loads, the
-# finest and the coarsest step, the most positions), each with every build and family of
-# options, the widest values and the longest notes each brings.
+# finest and the coarsest step, the most positions, a relay termination of near 1G), each
+# with every build and family of options, the widest values and the longest notes each
+# brings.
 WIDTH_DESIGNS = (("1", "1", "0.5"), ("10M", "10M", "0.1"), ("4k7", "10M", "19"),
-                 ("600", "600", "6"))
+                 ("600", "600", "6"), ("9M1", "10M", "0.05"))
 WIDTH_FAMILIES = (
     ("--steps", "64"),
     ("--steps", "64", "--series", "E6"),
