@@ -5,8 +5,10 @@
 // that the deepest codes of a relay build keep their figures.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,8 +21,10 @@ class Circuit {
     // Node 0 is ground; nodes are numbered as they are added.
     std::size_t add_node() { return node_count_++; }
 
-    void add_resistor(std::size_t a, std::size_t b, double ohms) {
+    // Returns the resistor's index, in the order they are added.
+    std::size_t add_resistor(std::size_t a, std::size_t b, double ohms) {
         resistors_.push_back({a, b, ohms});
+        return resistors_.size() - 1;
     }
 
     // Ties node to ground by a wire.
@@ -84,6 +88,13 @@ class Circuit {
         return current;
     }
 
+    // The power in resistor `index` (as add_resistor returned it), given the node voltages.
+    double power_in(std::size_t index, const std::vector<double>& v) const {
+        const Resistor& r = resistors_[index];
+        const long double across = static_cast<long double>(v[r.a]) - v[r.b];
+        return static_cast<double>(across * across / r.ohms);
+    }
+
   private:
     struct Resistor {
         std::size_t a;
@@ -95,24 +106,82 @@ class Circuit {
     std::vector<std::size_t> grounded_;
 };
 
-// A part of the build between nodes a and b.
-inline void add_part(Circuit& circuit, const model::Resistor& resistor, std::size_t a,
-                     std::size_t b) {
+// A part of the build between nodes a and b; returns the circuit's indices of its pieces
+// (the second the same as the first for a single part).
+inline std::pair<std::size_t, std::size_t> add_part(Circuit& circuit,
+                                                    const model::Resistor& resistor, std::size_t a,
+                                                    std::size_t b) {
     switch (resistor.join) {
-        case model::Join::single:
-            circuit.add_resistor(a, b, resistor.first);
-            break;
+        case model::Join::single: {
+            const std::size_t only = circuit.add_resistor(a, b, resistor.first);
+            return {only, only};
+        }
         case model::Join::series: {
             const std::size_t middle = circuit.add_node();
-            circuit.add_resistor(a, middle, resistor.first);
-            circuit.add_resistor(middle, b, resistor.second);
-            break;
+            const std::size_t first = circuit.add_resistor(a, middle, resistor.first);
+            return {first, circuit.add_resistor(middle, b, resistor.second)};
         }
-        case model::Join::parallel:
-            circuit.add_resistor(a, b, resistor.first);
-            circuit.add_resistor(a, b, resistor.second);
-            break;
+        case model::Join::parallel: {
+            const std::size_t first = circuit.add_resistor(a, b, resistor.first);
+            return {first, circuit.add_resistor(a, b, resistor.second)};
+        }
     }
+    return {0, 0};
+}
+
+// The position of build as a circuit: the circuit, its input node, the node at the wiper
+// load, and for every part of the build its pieces' indices in the circuit (none for the
+// parts the position does not use).
+struct PositionCircuit {
+    Circuit circuit;
+    std::size_t input = 0;
+    std::size_t output = 0;
+    std::vector<std::optional<std::pair<std::size_t, std::size_t>>> pieces;
+};
+
+inline PositionCircuit position_circuit(const model::Build& build,
+                                        const model::Position& position) {
+    PositionCircuit made;
+    made.pieces.resize(build.parts.size());
+    Circuit& circuit = made.circuit;
+    made.input = circuit.add_node();
+    std::size_t node = made.input;
+    for (const model::Section& section : position.sections) {
+        for (const std::size_t index : section.series) {
+            const std::size_t next = circuit.add_node();
+            made.pieces[index] = add_part(circuit, build.parts[index].resistor, node, next);
+            node = next;
+        }
+        if (section.shunt) {
+            made.pieces[*section.shunt] =
+                add_part(circuit, build.parts[*section.shunt].resistor, node, 0);
+        }
+    }
+    circuit.add_resistor(node, 0, build.load);
+    if (position.grounded) {
+        circuit.ground(node);
+    }
+    made.output = node;
+    return made;
+}
+
+// The power in every piece of every part of build (as model::PiecePowers orders them) with
+// the position's input held at level volts.
+inline std::vector<std::array<double, 2>> solve_piece_powers(const model::Build& build,
+                                                             const model::Position& position,
+                                                             double level) {
+    const PositionCircuit made = position_circuit(build, position);
+    const std::vector<double> v = made.circuit.solve(made.input, level, 0, 0.0);
+    std::vector<std::array<double, 2>> powers(build.parts.size(), {0.0, 0.0});
+    for (std::size_t i = 0; i < build.parts.size(); ++i) {
+        if (const auto& pieces = made.pieces[i]) {
+            powers[i][0] = made.circuit.power_in(pieces->first, v);
+            if (build.parts[i].resistor.join != model::Join::single) {
+                powers[i][1] = made.circuit.power_in(pieces->second, v);
+            }
+        }
+    }
+    return powers;
 }
 
 struct SolvedPosition {
@@ -124,22 +193,11 @@ struct SolvedPosition {
 // The position of build as a circuit from the input to the wiper load; a grounded one has
 // its output tied to ground, and only its input (attenuation and output 0).
 inline SolvedPosition solve_position(const model::Build& build, const model::Position& position) {
-    Circuit circuit;
-    const std::size_t input = circuit.add_node();
-    std::size_t node = input;
-    for (const model::Section& section : position.sections) {
-        for (const std::size_t index : section.series) {
-            const std::size_t next = circuit.add_node();
-            add_part(circuit, build.parts[index].resistor, node, next);
-            node = next;
-        }
-        if (section.shunt) {
-            add_part(circuit, build.parts[*section.shunt].resistor, node, 0);
-        }
-    }
-    circuit.add_resistor(node, 0, build.load);
+    const PositionCircuit made = position_circuit(build, position);
+    const Circuit& circuit = made.circuit;
+    const std::size_t input = made.input;
+    const std::size_t node = made.output;
     if (position.grounded) {
-        circuit.ground(node);
         const std::vector<double> driven = circuit.solve(input, 1.0, 0, 0.0);
         return {0.0, 1.0 / circuit.current_out_of(input, driven), 0.0};
     }
