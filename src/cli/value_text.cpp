@@ -260,6 +260,21 @@ ValueRead read_percentage(std::string_view text) noexcept {
     return read_plain_with_unit(text, [](std::string_view unit) noexcept { return unit == "%"; });
 }
 
+ValueRead read_voltage(std::string_view text) noexcept {
+    NumberScanner scanner(text);
+    if (text.size() > TEXT_MAX || !read_plain_number(scanner)) {
+        return {};
+    }
+    const std::string_view unit = scanner.rest();
+    if (unit == "mV" || unit == "mv") {
+        // Scaled in the decimal text, so that 775mV is the double nearest 0.775.
+        scanner.scale(-3);
+    } else if (!unit.empty() && unit != "V" && unit != "v") {
+        return {};
+    }
+    return {true, scanner.value()};
+}
+
 SeedRead read_seed(std::string_view text) noexcept {
     std::uint64_t value = 0;
     // from_chars takes no sign for an unsigned type and refuses the empty text.

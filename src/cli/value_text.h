@@ -1,6 +1,7 @@
 // Values on the command line as electronics people write them: resistances in ohms with an
 // optional multiplier (470, 470R, 4R7, 4k7, 4.7k, 10K, 2M2, 1e4), attenuation in dB with an
-// optional unit (3, 1.5dB), and whole numbers. The whole text must be the value.
+// optional unit (3, 1.5dB), voltages (2V, 775mV), and whole numbers. The whole text must be the
+// value.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,10 @@ DecimalRead read_decibels_decimal(std::string_view text);
 
 // A percentage: a number as for read_decibels, optionally followed by %.
 ValueRead read_percentage(std::string_view text) noexcept;
+
+// A voltage in volts: a number as for read_decibels, optionally followed by V, or by mV for
+// thousandths (775mV is 0.775), the V also in lower case.
+ValueRead read_voltage(std::string_view text) noexcept;
 
 // A whole number: decimal digits only. Values above INT32_MAX read as INT32_MAX, so that a
 // range check refuses them.

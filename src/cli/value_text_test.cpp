@@ -13,6 +13,8 @@
 #include <string>
 
 #include "number_checks.h"
+#include "standard/resistor_marking.h"
+#include "standard/series.h"
 #include "test_seed.h"
 
 namespace attenuator::cli {
@@ -144,6 +146,18 @@ TEST(ReadResistance, RefusesAnythingButAWholeValue) {
     }
 }
 
+// The parts list's order codes are what a builder may type back: every value of every
+// series reads as itself.
+TEST(ReadResistance, ReadsEveryOrderCodeOfTheSeriesBack) {
+    for (const standard::Series series : standard::ALL_SERIES) {
+        for (const double value : standard::series_values(series)) {
+            const std::string code = standard::order_code(value);
+            const ValueRead read = read_resistance(code);
+            EXPECT_TRUE(read.is_value && read.value == value) << code << " for " << value;
+        }
+    }
+}
+
 TEST(ReadDecibels, AcceptsANumberWithOrWithoutItsUnit) {
     const ValueCase cases[] = {
         {"3", 3.0},       {"3dB", 3.0},       {"3db", 3.0},     {"3DB", 3.0},
@@ -169,6 +183,24 @@ TEST(ReadDecibels, RefusesOtherUnitsBlanksAndMultipliers) {
     };
     for (const std::string& text : refused) {
         EXPECT_FALSE(read_decibels(text).is_value) << "'" << text << "'";
+    }
+}
+
+TEST(ReadVoltage, VoltsOrMillivolts) {
+    const ValueCase cases[] = {
+        {"2", 2.0},       {"2V", 2.0},       {"2v", 2.0},        {"775mV", 0.775},
+        {"775mv", 0.775}, {"0.775V", 0.775}, {"1.5V", 1.5},      {"1e3V", 1000.0},
+        {"1mV", 0.001},   {"0.1mV", 1e-4},   {"3.3e1mV", 0.033},
+    };
+    for (const auto& [text, expected] : cases) {
+        const ValueRead read = read_voltage(text);
+        EXPECT_TRUE(read.is_value) << text;
+        EXPECT_TRUE(same_bits(read.value, expected))
+            << text << " read as " << hex_float(read.value) << ", not " << hex_float(expected);
+    }
+    for (const char* text :
+         {"", "V", "2 V", "2MV", "2kV", "2mVV", "2Vm", "2dB", "2k", "mV", "2uV", "0x2", "2,5V"}) {
+        EXPECT_FALSE(read_voltage(text).is_value) << text;
     }
 }
 

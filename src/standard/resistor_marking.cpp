@@ -5,35 +5,74 @@
 #include <string_view>
 
 namespace attenuator::standard {
+namespace {
+
+// A positive value rounded once, correctly, to three significant figures: d.dd x 10^exponent.
+struct ThreeFigures {
+    std::string digits;
+    int exponent = 0;
+};
+
+ThreeFigures three_figures(double value) {
+    // "d.dde+XX": to_chars rounds the exact binary value correctly to three figures.
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 2);
+    const std::string_view scientific(text, static_cast<std::size_t>(written.ptr - text));
+    int magnitude = 0;
+    std::from_chars(scientific.data() + 6, scientific.data() + scientific.size(), magnitude);
+    return {{scientific[0], scientific[2], scientific[3]},
+            scientific[5] == '-' ? -magnitude : magnitude};
+}
+
+// The figures split by a multiplier of 10^(3 group): the digits before its point (zeros
+// added where the group is capped below the figures' own) and the digits after it.
+struct GroupedFigures {
+    std::string before;
+    std::string after;
+};
+
+GroupedFigures grouped(const ThreeFigures& figures, int group) {
+    const int before_point = figures.exponent - group * 3 + 1;  // 1 ... 3, more when capped
+    if (before_point >= 3) {
+        return {figures.digits + std::string(static_cast<std::size_t>(before_point - 3), '0'), ""};
+    }
+    const auto split = static_cast<std::size_t>(before_point);
+    return {figures.digits.substr(0, split), figures.digits.substr(split)};
+}
+
+// The group of the thousands (exponent / 3 rounded down) within low ... high.
+int group_of(int exponent, int low, int high) {
+    const int floor_group = exponent >= 0 ? exponent / 3 : -((2 - exponent) / 3);
+    return std::clamp(floor_group, low, high);
+}
+
+std::string without_trailing_zeros(std::string digits) {
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+    }
+    return digits;
+}
+
+}  // namespace
 
 std::string resistor_marking(double ohms) {
     if (ohms == 0.0) {
         return "0";
     }
-    // "d.dde+XX": to_chars rounds the exact binary value correctly to three figures.
-    char text[32];
-    const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, ohms, std::chars_format::scientific, 2);
-    const std::string_view scientific(text, static_cast<std::size_t>(written.ptr - text));
-    const std::string digits{scientific[0], scientific[2], scientific[3]};
-    int magnitude = 0;
-    std::from_chars(scientific.data() + 6, scientific.data() + scientific.size(), magnitude);
-    const int exponent = scientific[5] == '-' ? -magnitude : magnitude;
-
-    if (exponent < 0) {
-        return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    const ThreeFigures figures = three_figures(ohms);
+    if (figures.exponent < 0) {
+        return "0." + std::string(static_cast<std::size_t>(-figures.exponent - 1), '0') +
+               figures.digits;
     }
     static constexpr std::string_view MULTIPLIERS[] = {"", "k", "M", "G", "T"};
-    const int group = std::min(exponent / 3, 4);
-    const int before_point = exponent - group * 3 + 1;  // 1 ... 3, more past T
-    std::string result;
-    if (before_point >= 3) {
-        result = digits + std::string(static_cast<std::size_t>(before_point - 3), '0');
-    } else {
-        result = digits.substr(0, static_cast<std::size_t>(before_point)) + "." +
-                 digits.substr(static_cast<std::size_t>(before_point));
+    const int group = group_of(figures.exponent, 0, 4);
+    const GroupedFigures parts = grouped(figures, group);
+    std::string result = parts.before;
+    if (!parts.after.empty()) {
+        result.append(".").append(parts.after);
     }
-    return result + std::string(MULTIPLIERS[group]);
+    return result.append(MULTIPLIERS[group]);
 }
 
 std::string resistor_marking(const model::Resistor& resistor) {
@@ -50,6 +89,40 @@ std::string resistor_marking(const model::Resistor& resistor) {
             break;
     }
     return resistor_marking(resistor.value);
+}
+
+std::string order_code(double ohms) {
+    const ThreeFigures figures = three_figures(ohms);
+    if (figures.exponent < 0) {
+        std::string code(static_cast<std::size_t>(-figures.exponent), '0');
+        code.front() = 'R';
+        return code.append(without_trailing_zeros(figures.digits));
+    }
+    static constexpr std::string_view LETTERS[] = {"R", "k", "M", "G"};
+    const int group = group_of(figures.exponent, 0, 3);
+    const GroupedFigures parts = grouped(figures, group);
+    std::string code = parts.before;
+    return code.append(LETTERS[group]).append(without_trailing_zeros(parts.after));
+}
+
+std::string power_marking(double watts) {
+    // From pico (group -4) to mega (group 2).
+    static constexpr int LOWEST_GROUP = -4;
+    static constexpr std::string_view PREFIXES[] = {"p", "n", "u", "m", "", "k", "M"};
+    if (watts == 0.0) {
+        return "<1pW";
+    }
+    const ThreeFigures figures = three_figures(watts);
+    if (figures.exponent < 3 * LOWEST_GROUP) {
+        return "<1pW";
+    }
+    const int group = group_of(figures.exponent, LOWEST_GROUP, 2);
+    const GroupedFigures parts = grouped(figures, group);
+    std::string result = parts.before;
+    if (!parts.after.empty()) {
+        result.append(".").append(parts.after);
+    }
+    return result.append(PREFIXES[group - LOWEST_GROUP]).append("W");
 }
 
 }  // namespace attenuator::standard

@@ -1,5 +1,5 @@
-// Resistance values written the way resistors are marked and listed: three significant
-// figures and a multiplier letter in place of the decimal point's thousands.
+// Resistors and their figures written the way parts are marked, ordered and listed: three
+// significant figures and a multiplier letter for the thousands, in ASCII.
 #pragma once
 
 #include <string>
@@ -15,9 +15,20 @@ namespace attenuator::standard {
 // figures follow "0." (0.470, 0.0100); 0 gives "0". ohms must be finite and not negative.
 std::string resistor_marking(double ohms);
 
-// A resistor as the parts list and the tables write it: its value, or its two parts joined
-// as "4.70k + 220" or "10.0k || 47.0k", in ASCII
-// as the report is.
+// A resistor as the tables write it: its value, or its two parts joined as "4.70k + 220" or
+// "10.0k || 47.0k".
 std::string resistor_marking(const model::Resistor& resistor);
+
+// The code a resistor is ordered and marked by (IEC 60062): ohms rounded as
+// resistor_marking rounds them, the multiplier letter R, k, M or G in place of the decimal
+// point, and no zeros at the end: 4R7, 56R, 100R, 1k02, 2k2, 10k, 1M, 10M; below 1 ohm R47,
+// R047. ohms must be positive and finite.
+std::string order_code(double ohms);
+
+// A power in watts, rounded as resistor_marking rounds, with the prefix p, n, u, m, none, k
+// or M that leaves one to three digits before the point, and the unit: 1.00pW, 47.5uW,
+// 400uW, 1.20mW, 4.00W; "<1pW" for less than that (0 among it). watts must be finite and
+// not negative.
+std::string power_marking(double watts);
 
 }  // namespace attenuator::standard

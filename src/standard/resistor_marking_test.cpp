@@ -66,5 +66,65 @@ TEST(ResistorMarking, JoinedPartsEachMarked) {
     }
 }
 
+// Every value of a series has three figures at most, so its code reads back as the value.
+TEST(OrderCode, LetterForThePointNoTrailingZeros) {
+    struct Case {
+        double ohms;
+        const char* code;
+    };
+    const Case cases[] = {{1.0, "1R"},
+                          {4.7, "4R7"},
+                          {10.0, "10R"},
+                          {56.0, "56R"},
+                          {100.0, "100R"},
+                          {105.0, "105R"},
+                          {1000.0, "1k"},
+                          {1020.0, "1k02"},
+                          {2200.0, "2k2"},
+                          {10000.0, "10k"},
+                          {10200.0, "10k2"},
+                          {100000.0, "100k"},
+                          {976000.0, "976k"},
+                          {1.0e6, "1M"},
+                          {2.2e6, "2M2"},
+                          {10.0e6, "10M"},
+                          {1.0e9, "1G"},
+                          {0.47, "R47"},
+                          {0.047, "R047"},
+                          // Rounded to three figures first, as the markings are.
+                          {999.6, "1k"},
+                          {4705.0, "4k7"},
+                          {1234.5, "1k23"},
+                          {9.995e5, "1M"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(order_code(c.ohms), c.code) << c.ohms;
+    }
+}
+
+TEST(PowerMarking, PrefixFromPicoToMega) {
+    struct Case {
+        double watts;
+        const char* marking;
+    };
+    const Case cases[] = {{4.0, "4.00W"},
+                          {0.0012, "1.20mW"},
+                          {4.0e-4, "400uW"},
+                          {4.75e-5, "47.5uW"},
+                          {1.0e-6, "1.00uW"},
+                          {3.3e-9, "3.30nW"},
+                          {1.0e-12, "1.00pW"},
+                          {0.9996e-12, "1.00pW"},
+                          {0.9994e-12, "<1pW"},
+                          {1.0e-60, "<1pW"},
+                          {0.0, "<1pW"},
+                          {999.6, "1.00kW"},
+                          {1.0e6, "1.00MW"},
+                          {2.5e7, "25.0MW"},
+                          {1.0e9, "1000MW"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(power_marking(c.watts), c.marking) << c.watts;
+    }
+}
+
 }  // namespace
 }  // namespace attenuator::standard
