@@ -414,6 +414,21 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         design.channels = whole_number(OptionId::channels, *text, 1, CHANNELS_MAX, refusals)
                               .value_or(design.channels);
     }
+    if (given[OptionId::level] && lacks_series) {
+        goes_with(OptionId::level, with_series);
+    } else if (const auto& text = given[OptionId::level]) {
+        const ValueRead read = read_voltage(*text);
+        if (!read.is_value) {
+            refuse(refusals, OptionId::level, *text,
+                   "not a voltage (volts rms, optionally with V or mV: 2, 2V, 0.775V, 775mV)");
+        } else if (!(read.value >= LEVEL_LOWEST_V && read.value <= LEVEL_HIGHEST_V)) {
+            refuse(refusals, OptionId::level, *text,
+                   "out of range (" + formats::shortest_text(LEVEL_LOWEST_V * 1e3) + "mV to " +
+                       formats::shortest_text(LEVEL_HIGHEST_V) + "V)");
+        } else {
+            design.level_v = read.value;
+        }
+    }
     design.parts = given[OptionId::parts].has_value();
     if (design.parts && lacks_series) {
         goes_with(OptionId::parts, with_series);

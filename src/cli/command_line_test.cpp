@@ -649,7 +649,7 @@ TEST(ReadCommandLine, ALawGivesEveryPosition) {
          "steps of --db"},
         // --l may have meant --law, which is refused for that alone.
         {{"--source", "10k", "--build", "relay", "--stages", "3", "--l", "100k"},
-         "ambiguous option '--l': it could be --load or --law (see 'attenuator --help')\n"
+         "ambiguous option '--l': it could be --load, --law or --level (see 'attenuator --help')\n"
          "--db is missing: a relay design needs --source, --load, --db and --stages"},
         // The least loss, not the first: a law from 0 dB is checked at its second position.
         {{"--source", "10k", "--load", "8k", "--law", "0,1,2"},

@@ -25,6 +25,10 @@ inline constexpr int WINDOW_MAX = 10;
 
 // Limits of the further options; the largest count of trials is the analysis' own.
 inline constexpr int CHANNELS_MAX = 1000;
+// The parts list's signal level in volts rms, both ends included: from a phono cartridge's
+// to well above a power amplifier's output.
+inline constexpr double LEVEL_LOWEST_V = 1e-3;
+inline constexpr double LEVEL_HIGHEST_V = 1000.0;
 inline constexpr std::int32_t TRIALS_MIN = 100;
 static_assert(tolerance::MAX_TRIALS <=
               static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));

@@ -52,6 +52,8 @@ static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
 static_assert(standard::DEFAULT_SLACK_DB == 0.05 && SLACK_DB_HIGHEST == 20.0);
 static_assert(standard::PAIR_MARGIN_PERCENT == 1.0);
+static_assert(command_design::DEFAULT_LEVEL_V == 2.0 && LEVEL_LOWEST_V == 1e-3 &&
+              LEVEL_HIGHEST_V == 1000.0);
 static_assert(topology::LADDER_WINDOW == 2 && topology::STRING_WINDOW == 1 && WINDOW_MAX == 10);
 
 constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
@@ -126,6 +128,11 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      nullptr, true},
     {OptionId::channels, "channels", 0, "N", OptionGroup::standard, false,
      "the parts list for N channels (1, the default; 2 for stereo)", nullptr, true},
+    {OptionId::level, "level", 0, "V", OptionGroup::standard, false,
+     "the signal across the input in volts rms, for the power each\n"
+     "resistor of the parts list takes (2V, the default; 775mV; 1mV\n"
+     "to 1000V)",
+     nullptr, true},
     {OptionId::parts, "parts", 0, "", OptionGroup::standard, false,
      "with --format csv: the parts list instead of the positions", nullptr},
     {OptionId::tolerance, "tolerance", 0, "P", OptionGroup::tolerance, false,

@@ -29,6 +29,7 @@ enum class OptionId {
     slack,
     window,
     channels,
+    level,
     parts,
     tolerance,
     trials,

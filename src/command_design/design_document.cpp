@@ -40,7 +40,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
         parameters.push_back({"build", topology::build_name(request.build)});
     }
     if (outcome.chosen) {
-        append_rule_parameters(parameters, *outcome.chosen, request.channels);
+        append_rule_parameters(parameters, *outcome.chosen, outcome.parts);
     }
     if (outcome.tolerance) {
         append_tolerance_parameters(parameters, *outcome.tolerance);

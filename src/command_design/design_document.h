@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "command_design/design_request.h"
+#include "command_design/parts_list.h"
 #include "command_design/position_table.h"
 #include "command_design/relay_section.h"
 #include "command_design/tolerance_section.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
-#include "standard/bill_of_materials.h"
 #include "standard/build_figures.h"
 
 namespace attenuator::command_design {
@@ -23,7 +23,7 @@ struct DesignOutcome {
     LadderDesign ladder;
     std::optional<RelayOutcome> relay;
     std::optional<standard::BuildFigures> chosen;
-    std::vector<standard::OrderLine> parts;
+    PartsList parts;
     std::optional<ToleranceAnalysis> tolerance;
 };
 

@@ -9,7 +9,6 @@
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
 #include "report/report_lines.h"
-#include "standard/bill_of_materials.h"
 
 namespace attenuator::command_design {
 namespace {
@@ -58,7 +57,7 @@ DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder
     outcome.ladder = std::move(ladder);
     if (request.series) {
         outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
-        outcome.parts = standard::bill_of_materials(outcome.chosen->build, request.channels);
+        outcome.parts = make_parts_list(request, outcome.chosen->build);
     }
     if (request.tolerance_pct) {
         outcome.tolerance = analyse_tolerance(
@@ -72,7 +71,7 @@ DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder
 void put_sections(platform::TextSink& sink, const DesignRequest& request,
                   const DesignOutcome& outcome) {
     if (outcome.chosen) {
-        put_standard_section(sink, *outcome.chosen, request.build, outcome.parts, request.channels);
+        put_standard_section(sink, *outcome.chosen, request.build, outcome.parts);
     }
     if (outcome.tolerance) {
         if (outcome.chosen) {

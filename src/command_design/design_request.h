@@ -38,6 +38,10 @@ inline constexpr double STEP_DB_LOWEST = 1e-300;
 inline constexpr std::int64_t DEFAULT_TRIALS = 100000;
 inline constexpr std::uint64_t DEFAULT_SEED = 1;
 
+// The parts list's signal across the input when none is given, in volts rms: the top of
+// consumer line level.
+inline constexpr double DEFAULT_LEVEL_V = 2.0;
+
 // A step law of the builder's own: the loss of every position in dB, rising from the first
 // (which may be 0 dB), at most MAX_STEPS of them; and the law as the report names it, its
 // entries and ranges as they were given, each number in its shortest form.
@@ -66,7 +70,7 @@ struct DesignRequest {
     // position its own R1 and R2; string: the series arm one string of resistors between
     // adjacent contacts; relay, which designs on its own: relay-switched stages), any
     // resistor two values joined where that comes closer, the parts list for this many
-    // channels, and in CSV the parts list alone.
+    // channels with the power at this level, and in CSV the parts list alone.
     std::optional<standard::Series> series;
     topology::BuildKind build = topology::BuildKind::ladder;
     bool combine = false;
@@ -74,6 +78,7 @@ struct DesignRequest {
     double slack_db = standard::DEFAULT_SLACK_DB;
     std::optional<int> window;
     int channels = 1;
+    double level_v = DEFAULT_LEVEL_V;  // the parts list's power is taken at this input
     bool parts = false;
 
     // Tolerance analysis: every resistor within +-tolerance_pct percent of its value.

@@ -91,7 +91,7 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
     sink.put("\n");
     put_switching_worst(sink, *relay.chosen_switching);
     sink.put("\n");
-    put_parts_list(sink, relay.parts, relay.channels);
+    put_parts_list(sink, relay.parts);
     sink.put("\n");
     put_formatted(sink, "Relays: %d double-pole, one per stage and channel\n",
                   {ReportArg::whole(relay_count(relay))});
@@ -136,7 +136,7 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     relay.channels = request.channels;
     if (request.series) {
         relay.chosen = choose_standard_values(request, relay.design);
-        relay.parts = standard::bill_of_materials(relay.chosen->build, request.channels);
+        relay.parts = make_parts_list(request, relay.chosen->build, termination_role(relay.stages));
         std::vector<double> real_losses;
         for (std::size_t code = 0; code < codes; ++code) {
             real_losses.push_back(relay.chosen->positions[code].attenuation_db);
@@ -279,16 +279,13 @@ formats::Table relay_codes_table(const RelayOutcome& relay) {
 }
 
 formats::Table relay_parts_table(const RelayOutcome& relay) {
-    formats::Table table = parts_table(relay.parts);
-    table.columns.push_back("part");
-    for (std::vector<formats::Cell>& row : table.rows) {
-        row.push_back(std::string_view("resistor"));
-    }
-    table.rows.push_back(
-        {formats::Cell{}, std::int64_t{relay_count(relay)}, std::string_view("double-pole relay")});
+    formats::Table table = parts_table(relay.parts, "resistor");
+    table.rows.push_back({formats::Cell{}, std::int64_t{relay_count(relay)},
+                          std::string_view("double-pole relay"), formats::Cell{}, formats::Cell{}});
     if (mute_of(relay) != nullptr) {
-        table.rows.push_back(
-            {formats::Cell{}, std::int64_t{relay.channels}, std::string_view("single-pole relay")});
+        table.rows.push_back({formats::Cell{}, std::int64_t{relay.channels},
+                              std::string_view("single-pole relay"), formats::Cell{},
+                              formats::Cell{}});
     }
     return table;
 }
@@ -300,7 +297,7 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     const standard::BuildFigures* chosen = relay.chosen ? &*relay.chosen : nullptr;
     if (chosen != nullptr) {
         parameters.push_back({"series", standard::series_name(chosen->series)});
-        append_rule_parameters(parameters, *chosen, relay.channels);
+        append_rule_parameters(parameters, *chosen, relay.parts);
     }
     if (relay.tolerance) {
         append_tolerance_parameters(parameters, *relay.tolerance);

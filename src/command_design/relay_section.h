@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_design/design_request.h"
+#include "command_design/parts_list.h"
 #include "command_design/position_table.h"
 #include "command_design/tolerance_section.h"
 #include "formats/json_writer.h"
@@ -14,7 +15,6 @@
 #include "model/build.h"
 #include "model/ideal_design.h"
 #include "report/report_formatter.h"
-#include "standard/bill_of_materials.h"
 #include "standard/build_figures.h"
 #include "topology/relay_switching.h"
 #include "topology/relay_topology.h"
@@ -34,7 +34,7 @@ struct RelayOutcome {
     // what its relays do between codes, and the parts to order.
     std::optional<standard::BuildFigures> chosen;
     std::optional<topology::Switching> chosen_switching;
-    std::vector<standard::OrderLine> parts;
+    PartsList parts;
     int channels = 1;
     // With a tolerance: what it does to each code of the chosen build, or of the ideal one.
     std::optional<ToleranceAnalysis> tolerance;
@@ -59,9 +59,9 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay);
 // column mute, 1 on its row. These names are an interface: later columns only follow them.
 formats::Table relay_codes_table(const RelayOutcome& relay);
 
-// The parts to order: value_ohm, quantity and part ("resistor"), then the relays' row (no
-// value, "double-pole relay"), and with a mute position the mute relays' ("single-pole
-// relay").
+// The parts to order: the resistors as parts_table writes them with part "resistor", then
+// the relays' row (no value, "double-pole relay"), and with a mute position the mute
+// relays' ("single-pole relay"); the relays have no positions and no power.
 formats::Table relay_parts_table(const RelayOutcome& relay);
 
 // The sections parameters, stages (in chain order from the input), termination_ohm (null

@@ -215,21 +215,6 @@ void put_worst_errors(TextSink& sink, const BuildFigures& figures, const Numberi
                         figures, numbering));
 }
 
-void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels) {
-    const std::string channel_text =
-        channels == 1 ? std::string("1 channel")
-                      : formatted_text("%d channels", {ReportArg::whole(channels)});
-    put_formatted(sink, "Parts list, %s:", {std::string_view(channel_text)});
-    using Align = TextGrid::Align;
-    TextGrid list({Align::right, Align::right});
-    list.add_row({"Value", "Quantity"});
-    for (const standard::OrderLine& line : parts) {
-        list.add_row({standard::resistor_marking(line.value),
-                      formatted_text("%d", {ReportArg::whole(line.quantity)})});
-    }
-    list.put(sink);
-}
-
 void put_figure_table(TextSink& sink, const BuildFigures& figures, const Numbering& numbering) {
     const bool string = figures.build.tapped_chain;
     using Align = TextGrid::Align;
@@ -259,7 +244,7 @@ void put_figure_table(TextSink& sink, const BuildFigures& figures, const Numberi
 }
 
 void put_standard_section(TextSink& sink, const BuildFigures& figures, topology::BuildKind build,
-                          const std::vector<standard::OrderLine>& parts, int channels) {
+                          const PartsList& parts) {
     put_standard_heading(sink, figures, build);
     const model::Build& chosen = figures.build;
     const bool string = chosen.tapped_chain;
@@ -267,7 +252,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     // pair) where it goes; the string build has its string resistors d-R1 between the
     // contacts in place of R1.
     sink.put("\n");
-    put_rotary_wiring(sink, build, channels);
+    put_rotary_wiring(sink, build, parts.channels);
     using Align = TextGrid::Align;
     TextGrid resistors({Align::right, Align::left, Align::left});
     resistors.add_row({std::string(POSITIONS.heading),
@@ -296,7 +281,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     }
     put_worst_errors(sink, figures, POSITIONS);
     sink.put("\n\n");
-    put_parts_list(sink, parts, channels);
+    put_parts_list(sink, parts);
     sink.put("\n");
 }
 
@@ -332,19 +317,11 @@ void append_standard_columns(formats::Table& table, const BuildFigures& figures)
 }
 
 void append_rule_parameters(std::vector<formats::Field>& parameters, const BuildFigures& figures,
-                            int channels) {
+                            const PartsList& parts) {
     parameters.push_back({"slack_db", figures.rule.slack_db});
     parameters.push_back({"window", std::int64_t{figures.rule.window}});
-    parameters.push_back({"channels", std::int64_t{channels}});
-}
-
-formats::Table parts_table(const std::vector<standard::OrderLine>& parts) {
-    formats::Table table;
-    table.columns = {"value_ohm", "quantity"};
-    for (const standard::OrderLine& line : parts) {
-        table.rows.push_back({line.value, std::int64_t{line.quantity}});
-    }
-    return table;
+    parameters.push_back({"channels", std::int64_t{parts.channels}});
+    parameters.push_back({"level_v", parts.level_v});
 }
 
 void append_standard_summary(std::vector<formats::Field>& summary, const BuildFigures& figures) {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "command_design/design_request.h"
+#include "command_design/parts_list.h"
 #include "command_design/position_table.h"
 #include "command_design/section_values.h"
 #include "formats/json_writer.h"
 #include "formats/table.h"
 #include "report/report_formatter.h"
-#include "standard/bill_of_materials.h"
 #include "standard/build_figures.h"
 #include "topology/topologies.h"
 
@@ -80,14 +80,10 @@ void put_figure_table(TextSink& sink, const standard::BuildFigures& figures,
 void put_worst_errors(TextSink& sink, const standard::BuildFigures& figures,
                       const Numbering& numbering);
 
-// The parts list for channels: every value with its quantity.
-void put_parts_list(TextSink& sink, const std::vector<standard::OrderLine>& parts, int channels);
-
 // The report's section: a title naming the series and the build, a table of the chosen
 // resistors, one of their real figures, the worst errors, then the parts list.
 void put_standard_section(TextSink& sink, const standard::BuildFigures& figures,
-                          topology::BuildKind build, const std::vector<standard::OrderLine>& parts,
-                          int channels);
+                          topology::BuildKind build, const PartsList& parts);
 
 // Appends to the positions' table the columns of the chosen values: r1_chosen_ohm,
 // r2_chosen_ohm, d_r1_chosen_ohm, attenuation_real_db, attenuation_error_db, step_real_db,
@@ -96,13 +92,10 @@ void put_standard_section(TextSink& sink, const standard::BuildFigures& figures,
 // out_of_range, the names of the values whose ideal lay outside the series' range.
 void append_standard_columns(formats::Table& table, const standard::BuildFigures& figures);
 
-// The parameters of the rule the values were chosen by, and of the channels counted:
-// slack_db, window, channels.
+// The parameters of the rule the values were chosen by, and of the parts list: slack_db,
+// window, channels, level_v.
 void append_rule_parameters(std::vector<formats::Field>& parameters,
-                            const standard::BuildFigures& figures, int channels);
-
-// The parts list as a table of value_ohm and quantity.
-formats::Table parts_table(const std::vector<standard::OrderLine>& parts);
+                            const standard::BuildFigures& figures, const PartsList& parts);
 
 // The summary's worst errors: attenuation_error_worst_db, step_error_worst_db (null for a
 // single position) and input_error_worst_pct.

@@ -19,8 +19,8 @@ struct Flag {
 };
 
 // One value of a table: empty (CSV's empty field, JSON's null), a number, a whole number
-// (signed, or unsigned for a generator seed), a text of static storage, such as a keyword,
-// or a yes or no.
+// (signed, or unsigned for a generator seed), a text that outlives the table (a keyword, or
+// a text that the table's maker keeps), or a yes or no.
 using Cell =
     std::variant<std::monostate, double, std::int64_t, std::uint64_t, std::string_view, Flag>;
 

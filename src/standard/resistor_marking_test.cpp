@@ -106,21 +106,11 @@ TEST(PowerMarking, PrefixFromPicoToMega) {
         double watts;
         const char* marking;
     };
-    const Case cases[] = {{4.0, "4.00W"},
-                          {0.0012, "1.20mW"},
-                          {4.0e-4, "400uW"},
-                          {4.75e-5, "47.5uW"},
-                          {1.0e-6, "1.00uW"},
-                          {3.3e-9, "3.30nW"},
-                          {1.0e-12, "1.00pW"},
-                          {0.9996e-12, "1.00pW"},
-                          {0.9994e-12, "<1pW"},
-                          {1.0e-60, "<1pW"},
-                          {0.0, "<1pW"},
-                          {999.6, "1.00kW"},
-                          {1.0e6, "1.00MW"},
-                          {2.5e7, "25.0MW"},
-                          {1.0e9, "1000MW"}};
+    const Case cases[] = {{4.0, "4.00W"},      {0.0012, "1.20mW"},     {4.0e-4, "400uW"},
+                          {4.75e-5, "47.5uW"}, {1.0e-6, "1.00uW"},     {3.3e-9, "3.30nW"},
+                          {1.0e-12, "1.00pW"}, {0.9996e-12, "1.00pW"}, {0.9994e-12, "<1pW"},
+                          {1.0e-60, "<1pW"},   {0.0, "<1pW"},          {999.6, "1.00kW"},
+                          {1.0e6, "1.00MW"},   {2.5e7, "25.0MW"},      {1.0e9, "1000MW"}};
     for (const Case& c : cases) {
         EXPECT_EQ(power_marking(c.watts), c.marking) << c.watts;
     }

@@ -26,6 +26,13 @@ inline constexpr std::string_view WORST_OVER_BUILD_RULE =
 inline constexpr std::string_view EACH_SIDE_WINDOW =
     "%d series value%s on each side of each ideal value";
 
+// A kind of resistor of a build as the parts list names it where it says where a value
+// goes: in CSV and JSON as the columns of the positions name it, and in the report.
+struct RoleName {
+    std::string_view column;
+    std::string_view label;
+};
+
 struct Topology {
     BuildKind kind;
     std::string_view name;  // as --build takes it
@@ -47,11 +54,16 @@ struct Topology {
     // which is wired by stages.
     std::string_view series_deck_wiring;
     std::string_view series_heading;
+    // The names of its series and its shunt resistors in the parts list.
+    RoleName series_role;
+    RoleName shunt_role;
 };
 
 // Every build, the default first.
 inline constexpr Topology TOPOLOGIES[] = {
-    {BuildKind::ladder, "ladder", ideal_ladder,
+    {BuildKind::ladder,
+     "ladder",
+     ideal_ladder,
      [](const model::IdealDesign& design, standard::Series series, bool combine,
         const standard::ChoiceRule& rule) {
          // Each position on its own, every pair of its window tried: always exact.
@@ -59,20 +71,38 @@ inline constexpr Topology TOPOLOGIES[] = {
      },
      LADDER_WINDOW,
      "each position's smallest input error within %s dB of its smallest\nattenuation error",
-     EACH_SIDE_WINDOW, "Deck A: its wiper to the output, each R1 from the input to its contact.\n",
-     "R1 (input to A)"},
-    {BuildKind::string, "string", ideal_string, standard_string, STRING_WINDOW,
-     WORST_OVER_BUILD_RULE, "each R1 within %d series step%s of its ideal",
+     EACH_SIDE_WINDOW,
+     "Deck A: its wiper to the output, each R1 from the input to its contact.\n",
+     "R1 (input to A)",
+     {"r1", "R1"},
+     {"r2", "R2"}},
+    {BuildKind::string,
+     "string",
+     ideal_string,
+     standard_string,
+     STRING_WINDOW,
+     WORST_OVER_BUILD_RULE,
+     "each R1 within %d series step%s of its ideal",
      "Deck A: its wiper to the output, the input on contact 1, and each string\n"
      "resistor d-R1 from the contact above (n - 1) to its own (n).\n",
-     "d-R1 (A above to A)"},
-    {BuildKind::relay, "relay", ideal_relay,
+     "d-R1 (A above to A)",
+     {"d_r1", "d-R1"},
+     {"r2", "R2"}},
+    {BuildKind::relay,
+     "relay",
+     ideal_relay,
      [](const model::IdealDesign& design, standard::Series series, bool combine,
         const standard::ChoiceRule& rule) {
          const RelayChoice choice = choose_relay_values(design, series, combine, rule);
          return StandardChoice{relay_choice_build(design, choice), choice.exact};
      },
-     RELAY_WINDOW, WORST_OVER_BUILD_RULE, EACH_SIDE_WINDOW, "", ""},
+     RELAY_WINDOW,
+     WORST_OVER_BUILD_RULE,
+     EACH_SIDE_WINDOW,
+     "",
+     "",
+     {"series", "series"},
+     {"shunt", "shunt"}},
 };
 
 constexpr const Topology& topology_of(BuildKind kind) {

@@ -499,6 +499,95 @@ def relay_chain(stages, termination, load, code, series_factor=1.0, shunt_factor
     return -20 * math.log10(gain), behind, output
 
 
+def relay_parts_power(document, level, mute=False):
+    """By value, every place of the chosen relay build it goes to (as the parts list's
+    positions name them) and the most power one piece of it takes over the codes (and the
+    mute position), with level volts rms across the input, worked out here divider by
+    divider."""
+    load = document["parameters"]["load_ohm"]
+
+    def pieces(row, name):
+        if row.get(name + "_joined"):
+            return [(row[name + "_first_ohm"], row[name + "_joined"]),
+                    (row[name + "_second_ohm"], row[name + "_joined"])]
+        return [(row[name + "_chosen_ohm"], "single")]
+
+    def whole(parts):
+        if parts[0][1] == "series":
+            return parts[0][0] + parts[1][0]
+        if parts[0][1] == "parallel":
+            return parts[0][0] * parts[1][0] / (parts[0][0] + parts[1][0])
+        return parts[0][0]
+
+    stages = {row["stage"]: (pieces(row, "series"), pieces(row, "shunt"))
+              for row in document["stages"]}
+    termination = None
+    if document["termination_chosen_ohm"] is not None:
+        termination = pieces({key[len("termination"):]: document[key] for key in document
+                              if key.startswith("termination_")}, "")
+    values = {}
+
+    def use(piece, place, power):
+        entry = values.setdefault(piece[0], {"places": [], "power": 0.0})
+        if place not in entry["places"]:
+            entry["places"].append(place)
+        entry["power"] = max(entry["power"], power)
+
+    def piece_power(piece, voltage, current):
+        if piece[1] == "series":
+            return current * current * piece[0]
+        if piece[1] == "parallel":
+            return voltage * voltage / piece[0]
+        return voltage * current
+
+    count = len(stages)
+    codes = [(code, False) for code in range(2 ** count)]
+    if mute:
+        codes.append((2 ** count - 1, True))
+    for code, grounded in codes:
+        chain = [(stages[k][0], stages[k][1], ("series", k), ("shunt", k))
+                 for k in sorted(stages) if code >> (k - 1) & 1]
+        if termination is not None:
+            chain.append(([], termination, None, ("termination", None)))
+        # Backwards: what each divider's output sees; forwards: the current into each.
+        behind = [0.0 if grounded else load]
+        for series, shunt, _, _ in reversed(chain):
+            r2 = whole(shunt)
+            loaded = r2 * behind[0] / (r2 + behind[0])
+            behind.insert(0, (whole(series) if series else 0.0) + loaded)
+        current = level / behind[0]
+        for k, (series, shunt, series_place, shunt_place) in enumerate(chain):
+            for piece in series:
+                use(piece, series_place, piece_power(piece, current * whole(series), current))
+            r2 = whole(shunt)
+            loaded = r2 * behind[k + 1] / (r2 + behind[k + 1])
+            voltage = current * loaded
+            for piece in shunt:
+                use(piece, shunt_place, piece_power(piece, voltage, voltage / r2))
+            if behind[k + 1] > 0:
+                current = voltage / behind[k + 1]
+    return values
+
+
+def relay_positions_text(places):
+    """The parts list's positions of a relay build's value: "series:1,3;shunt:2-3;termination",
+    runs of stages as ranges."""
+    text = []
+    for kind in ("series", "shunt", "termination"):
+        numbers = sorted(n for name, n in places if name == kind)
+        if kind == "termination" and numbers:
+            text.append(kind)
+        elif numbers:
+            runs = []
+            for n in numbers:
+                if runs and runs[-1][1] == n - 1:
+                    runs[-1][1] = n
+                else:
+                    runs.append([n, n])
+            text.append(f"{kind}:" + ",".join(f"{a}-{b}" if b > a else f"{a}" for a, b in runs))
+    return ";".join(text)
+
+
 class RelayDesignTest(unittest.TestCase):
     """The relay build read back: every code steps by the smallest stage at the source load,
     the stages and the termination are the L-pad's, the switching figures follow from the
@@ -637,7 +726,17 @@ class RelayDesignTest(unittest.TestCase):
                 parts_run = run(relay_arguments(given, "csv") + options + ["--parts"])
                 parts = list(csv.DictReader(io.StringIO(parts_run.out.decode("ascii"),
                                                         newline="")))
-                self.assertEqual(list(parts[0].keys()), ["value_ohm", "quantity", "part"])
+                self.assertEqual(list(parts[0].keys()),
+                                 ["value_ohm", "quantity", "part", "positions", "power_max_w"])
+                powers = relay_parts_power(document, 2.0)
+                self.assertEqual(len(powers), sum(1 for row in parts if row["part"] == "resistor"))
+                for row in parts:
+                    if row["part"] != "resistor":
+                        continue
+                    value = powers[float(row["value_ohm"])]
+                    self.assertEqual(row["positions"], relay_positions_text(value["places"]))
+                    self.assertTrue(math.isclose(float(row["power_max_w"]), value["power"],
+                                                 rel_tol=1e-12), row)
                 resistors = sum(2 if row.get(name + "_joined") else 1
                                 for row in document["stages"] for name in ("series", "shunt"))
                 if termination is not None:
@@ -645,7 +744,8 @@ class RelayDesignTest(unittest.TestCase):
                 self.assertEqual(sum(int(row["quantity"]) for row in parts
                                      if row["part"] == "resistor"), resistors * channels)
                 self.assertEqual(parts[-1], {"value_ohm": "", "quantity": str(stages * channels),
-                                             "part": "double-pole relay"})
+                                             "part": "double-pole relay", "positions": "",
+                                             "power_max_w": ""})
                 self.assertEqual(len(document["parts"]), len(parts))
 
                 report = run(relay_arguments(given, "report") + options)
@@ -740,6 +840,11 @@ class RelayDesignTest(unittest.TestCase):
                 report = run(relay_arguments(given, "report") + options + tolerance)
                 self.assertEqual(report.status, 0, report.err)
                 text = report.out.decode("utf-8")
+                # The parts list names the tolerance.
+                if options:
+                    heading = re.search(r"\nParts list, [^:\n]*", plain_report).group(0)
+                    plain_report = plain_report.replace(
+                        heading, f"{heading}, {tolerance[1].rstrip('%')} % tolerance", 1)
                 self.assertTrue(text.startswith(plain_report + "\n"))
                 section = text[len(plain_report) + 1:].split("\n")
                 values_name = "standard" if options else "ideal"
@@ -1049,7 +1154,14 @@ class MuteDesignTest(unittest.TestCase):
         self.assertEqual(document["summary"], json.loads(plain["json"])["summary"]
                          | {"input_error_worst_pct": document["summary"]["input_error_worst_pct"]})
         parts = run(arguments + ["--mute", "--format", "csv", "--parts"]).out.decode()
-        self.assertIn("\r\n,2,single-pole relay\r\n", parts)
+        self.assertIn("\r\n,2,single-pole relay,,\r\n", parts)
+        # The mute position's short takes the current of every stage's series resistor.
+        listed = list(csv.DictReader(io.StringIO(parts, newline="")))
+        powers = relay_parts_power(document, 2.0, mute=True)
+        for row in listed[:-2]:
+            self.assertTrue(math.isclose(float(row["power_max_w"]),
+                                         powers[float(row["value_ohm"])]["power"],
+                                         rel_tol=1e-12), row)
         self.assertIn("Mute: one more relay, single-pole", out["report"])
 
 

@@ -412,23 +412,133 @@ class ChosenAgainstRounding(unittest.TestCase):
                                                      message)
 
 
+def pieces_of(row, place, combine):
+    """The pieces soldered at a place of a position's row ("r1", "r2", "d_r1"): (ohms, how
+    they are joined), none for a wire or no part."""
+    value = number(row[f"{place}_chosen_ohm"])
+    if not value:
+        return []
+    if combine and row[f"{place}_joined"]:
+        return [(number(row[f"{place}_{key}_ohm"]), row[f"{place}_joined"])
+                for key in ("first", "second")]
+    return [(value, "single")]
+
+
+def piece_power(piece, value, voltage, current):
+    """The power in one piece of a resistor of value with voltage across and current
+    through it."""
+    ohms, joined = piece
+    if joined == "series":
+        return current * current * ohms
+    if joined == "parallel":
+        return voltage * voltage / ohms
+    return voltage * current
+
+
+def soldered(rows, build, combine, load, level=2.0):
+    """What one channel of a rotary build solders, read from the positions' columns: by
+    value, the count of pieces, every (place, position) it goes to and the most power one
+    piece takes with level volts rms across the input, each position worked out here as a
+    divider from its own values (a string's links all carrying the position's current)."""
+    series_place = "d_r1" if build == "string" else "r1"
+    parts = {}
+
+    def entry(piece):
+        return parts.setdefault(piece[0], {"count": 0, "uses": set(), "power": 0.0})
+
+    def carry(piece, power):
+        entry(piece)["power"] = max(entry(piece)["power"], power)
+
+    links = []  # the string's links above the current contact: (pieces, value)
+    for row in rows:
+        n = int(row["position"])
+        r2 = number(row["r2_chosen_ohm"])
+        # A mute row's R2 is the wire to ground: 0.
+        shunt = 0.0 if r2 == 0 else shunted(r2, load)
+        own = pieces_of(row, series_place, combine)
+        value = number(row[f"{series_place}_chosen_ohm"]) or 0.0
+        if build == "string":
+            if own:
+                links.append((own, value))
+            arm = list(links)
+        else:
+            arm = [(own, value)] if own else []
+        r1 = sum(value for _, value in arm)
+        current = level / (r1 + shunt)
+        for pieces, value in arm:
+            for piece in pieces:
+                carry(piece, piece_power(piece, value, current * value, current))
+        if r2:
+            voltage = current * shunt
+            for piece in pieces_of(row, "r2", combine):
+                carry(piece, piece_power(piece, r2, voltage, voltage / r2))
+    # Each piece is counted once, at the place it is soldered.
+    for row in rows:
+        for place in (series_place, "r2"):
+            for piece in pieces_of(row, place, combine):
+                entry(piece)["count"] += 1
+                entry(piece)["uses"].add((place, int(row["position"])))
+    return parts
+
+
 def build_parts(rows, build, combine):
     """The parts soldered in one channel, by value, read from the positions' columns."""
-    places = ("d_r1", "r2") if build == "string" else ("r1", "r2")
-    parts = collections.Counter()
-    for row in rows:
-        for place in places:
-            value = number(row[f"{place}_chosen_ohm"])
-            if not value:
-                continue
-            if combine:
-                for key in ("first", "second"):
-                    part = number(row[f"{place}_{key}_ohm"])
-                    if part is not None:
-                        parts[part] += 1
-            else:
-                parts[value] += 1
-    return parts
+    return collections.Counter({value: part["count"]
+                                for value, part in soldered(rows, build, combine, 1.0).items()})
+
+
+def ranges(places):
+    """Places as runs of consecutive numbers: "2-5", "7"."""
+    runs = []
+    for place in sorted(places):
+        if runs and runs[-1][1] == place - 1:
+            runs[-1][1] = place
+        else:
+            runs.append([place, place])
+    return [f"{a}-{b}" if b > a else f"{a}" for a, b in runs]
+
+
+def positions_text(uses, order):
+    """Where a value goes as the CSV writes it: "r1:2-5,7;r2:7", its kinds of resistor
+    in order."""
+    return ";".join(f"{place}:" + ",".join(ranges(n for p, n in uses if p == place))
+                    for place in order if any(p == place for p, _ in uses))
+
+
+REPORT_PLACES = {"r1": "R1", "r2": "R2", "d_r1": "d-R1"}
+
+
+def used_at_text(uses, order):
+    """The same as the report writes it: "R1 2-5, 7; R2 7"."""
+    return "; ".join(f"{REPORT_PLACES[place]} " +
+                     ", ".join(ranges(n for p, n in uses if p == place))
+                     for place in order if any(p == place for p, _ in uses))
+
+
+def order_code(ohms):
+    """A resistance as it is ordered: three figures, the multiplier letter for the point,
+    no zeros at the end (2k2, 4R7, 100R, 1M)."""
+    mantissa, exponent = f"{ohms:.2e}".split("e")
+    figures = mantissa.replace(".", "")
+    exponent = int(exponent)
+    group = exponent // 3
+    before_point = exponent - 3 * group + 1
+    return figures[:before_point] + "RkMG"[group] + figures[before_point:].rstrip("0")
+
+
+def power_marking(watts):
+    """A power with three figures and its prefix, from pW to MW; <1pW below."""
+    if watts < 1e-12 and float(f"{watts:.2e}") < 1e-12:
+        return "<1pW"
+    mantissa, exponent = f"{watts:.2e}".split("e")
+    figures = mantissa.replace(".", "")
+    exponent = int(exponent)
+    group = min(exponent // 3, 2)
+    before_point = exponent - 3 * group + 1
+    text = figures[:before_point] + "0" * max(0, before_point - 3)
+    if before_point < 3:
+        text += "." + figures[before_point:]
+    return text + "pnum kM"[group + 4].strip() + "W"
 
 
 class PartsList(unittest.TestCase):
@@ -445,7 +555,9 @@ class PartsList(unittest.TestCase):
 
     def check_parts_list(self, args, build, combine, channels, steps):
         rows = csv_rows(self, *args)
-        per_channel = build_parts(rows, build, combine)
+        load = json_document(self, *args)["parameters"]["load_ohm"]
+        parts = soldered(rows, build, combine, load)
+        per_channel = {value: part["count"] for value, part in parts.items()}
         # Every R2 where there is a shunt, every R1 (string resistor) after the wire, and a
         # pair counts two.
         resistors = sum(1 for row in rows if row["r2_chosen_ohm"]) + steps - 1
@@ -454,18 +566,44 @@ class PartsList(unittest.TestCase):
         self.assertEqual(sum(per_channel.values()), resistors + pairs)
 
         listed = csv_rows(self, *args, "--parts")
-        self.assertEqual(list(listed[0]), ["value_ohm", "quantity"])
+        self.assertEqual(list(listed[0]), ["value_ohm", "quantity", "positions", "power_max_w"])
         values = [float(line["value_ohm"]) for line in listed]
         self.assertEqual(values, sorted(set(values)), "distinct and sorted by value")
         quantities = {float(line["value_ohm"]): int(line["quantity"]) for line in listed}
         self.assertEqual(sum(quantities.values()), (resistors + pairs) * channels)
         self.assertEqual(quantities, {value: count * channels
                                       for value, count in per_channel.items()})
+        order = ("d_r1", "r2") if build == "string" else ("r1", "r2")
+        for line in listed:
+            part = parts[float(line["value_ohm"])]
+            self.assertEqual(line["positions"], positions_text(part["uses"], order))
+            self.assertTrue(close(float(line["power_max_w"]), part["power"], 1e-12, 0.0),
+                            f"{line} against {part['power']}")
 
         document = json_document(self, *args)
         self.assertEqual(document["parameters"]["channels"], channels)
-        self.assertEqual([(line["value_ohm"], line["quantity"]) for line in document["parts"]],
-                         [(value, quantities[value]) for value in values])
+        self.assertEqual(document["parameters"]["level_v"], 2)
+        self.assertEqual([[line[key] for key in ("value_ohm", "quantity", "positions")] +
+                          [repr(line["power_max_w"])] for line in document["parts"]],
+                         [[value, quantities[value], line["positions"], line["power_max_w"]]
+                          for value, line in zip(values, listed)])
+
+    def test_power_at_the_level(self):
+        """The power goes with the square of the level given; the level is read in volts or
+        millivolts."""
+        args = standard_args(DESIGNS[0], "E24", "ladder", False)
+        at_two = csv_rows(self, *args, "--parts")
+        for level, volts in (("775mV", 0.775), ("10V", 10.0), ("0.001", 0.001)):
+            with self.subTest(level=level):
+                listed = csv_rows(self, *args, "--level", level, "--parts")
+                self.assertEqual([line["positions"] for line in listed],
+                                 [line["positions"] for line in at_two])
+                for line, two in zip(listed, at_two):
+                    self.assertTrue(close(float(line["power_max_w"]),
+                                          float(two["power_max_w"]) * (volts / 2) ** 2, 1e-12,
+                                          0.0), line)
+                self.assertEqual(json_document(self, *args, "--level", level)
+                                 ["parameters"]["level_v"], volts)
 
 
 TOLERANCE_COLUMNS = ("attenuation_worst_low_db", "attenuation_worst_high_db",
@@ -765,6 +903,21 @@ class ReportSections(unittest.TestCase):
                             rest = self.check_tolerance_section(rest[1:], args, build, "standard")
                         self.assertEqual(rest, [""], "the text ends with its last line")
 
+    def test_a_long_parts_list_goes_on_over_rows(self):
+        """Values used at many places have their places go on over rows of their own, and
+        the level given is the one the power is at."""
+        for build in ("ladder", "string"):
+            design = ("10k", "10M", "0.5", "64")
+            args = standard_args(design, "E6", build, True, "--level", "0.775")
+            with self.subTest(run=" ".join(args)):
+                plain = succeeded(self, run(*design_args(design))).out
+                text = succeeded(self, run(*args)).out
+                self.assertTrue(text.startswith(plain))
+                rest = self.check_standard_section(lines_of(text[len(plain):]), args, build,
+                                                   True)
+                self.assertEqual(rest, [""])
+                self.assertRegex(text, r"\n {20,}\S")
+
     def test_tolerance_alone_follows_the_printed_report(self):
         for build in ("ladder", "string"):
             args = (*design_args(DESIGN), "--build", build, "--tolerance", "0.1", *TRIALS)
@@ -856,12 +1009,57 @@ class ReportSections(unittest.TestCase):
                        worst_line("step", "step_error_worst_db", "dB"),
                        worst_line("input", "input_error_worst_pct", "%"), ""]
         self.assertEqual(rest[:5], worst_lines)
-        self.assertEqual(rest[5], f"Parts list, {channels} channel{'s' if channels > 1 else ''}:")
-        parts = csv_rows(self, *args, "--parts")
-        part_table = [["Value", "Quantity"]] + [[marking(float(line["value_ohm"])),
-                                                 line["quantity"]] for line in parts]
-        check_grid(self, rest[6:6 + len(part_table)], part_table, {0, 1})
-        return rest[6 + len(part_table):]
+        tolerance = (f", {args[args.index('--tolerance') + 1]} % tolerance"
+                     if "--tolerance" in args else "")
+        self.assertEqual(rest[5], f"Parts list, {channels} channel{'s' if channels > 1 else ''}"
+                                  f"{tolerance}:")
+        return self.check_parts_table(rest[6:], args, build, combine, rows)
+
+    def check_parts_table(self, lines, args, build, combine, rows):
+        """Checks the parts list's table below its heading, and the line on the level;
+        returns the lines after them."""
+        load = json_document(self, *args)["parameters"]["load_ohm"]
+        level = float(args[args.index("--level") + 1]) if "--level" in args else 2.0
+        parts = soldered(rows, build, combine, load, level)
+        listed = csv_rows(self, *args, "--parts")
+        order = ("d_r1", "r2") if build == "string" else ("r1", "r2")
+        table = [["Value", "Quantity", "Power", "Used at"]]
+        used_at = []
+        for line in listed:
+            part = parts[float(line["value_ohm"])]
+            table.append([order_code(float(line["value_ohm"])), line["quantity"],
+                          power_marking(float(line["power_max_w"]))])
+            used_at.append(used_at_text(part["uses"], order))
+        # Where a value goes may go on over rows of its own, which hold nothing else; the
+        # last column starts where its heading does.
+        column = lines[0].index("Used at")
+        grid, texts = [lines[0]], []
+        at = 1
+        while not lines[at].startswith("Total"):
+            self.assertLessEqual(len(lines[at]), 80, lines[at])
+            if lines[at][:column].strip():
+                grid.append(lines[at])
+                texts.append(lines[at][column:])
+            else:
+                self.assertEqual(lines[at][:column], " " * column, lines[at])
+                texts[-1] += " " + lines[at][column:]
+            at += 1
+        self.assertEqual(texts, used_at)
+        # The columns line up; of the last, its first word.
+        table[0][3] = "Used"
+        for cells, text in zip(table[1:], used_at):
+            cells.append(text.split(" ")[0])
+        check_grid(self, [line[:column] + line[column:].split(" ")[0] for line in grid],
+                   table, {0, 1, 2})
+        total = sum(int(line["quantity"]) for line in listed)
+        self.assertEqual(lines[at].split(), ["Total", str(total)])
+        self.assertEqual(lines[at].index(str(total)) + len(str(total)),
+                         grid[0].index("Quantity") + len("Quantity"))
+        level_text = "%r" % level if level != int(level) else str(int(level))
+        self.assertEqual(lines[at + 1:at + 3],
+                         ["Power: the most that one resistor of the value takes, whatever the "
+                          "setting,", f"with {level_text} V rms across the input"])
+        return lines[at + 3:]
 
     def check_tolerance_section(self, lines, args, build, values):
         rows = csv_rows(self, *args)
@@ -993,6 +1191,15 @@ REFUSALS = (
      [["--seed '18446744073709551616'", "0 to 18446744073709551615"]]),
     ((*DESIGN_ARGS, "--combine"), [["--combine", "--series"]]),
     ((*DESIGN_ARGS, "--channels", "2"), [["--channels", "--series"]]),
+    ((*DESIGN_ARGS, "--level", "2V"), [["--level", "--series"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--level", "2kV"),
+     [["--level '2kV'", "not a voltage", "775mV"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--level", "0.9mV"),
+     [["--level '0.9mV'", "out of range (1mV to 1000V)"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--level", "1000.1"),
+     [["--level '1000.1'", "out of range (1mV to 1000V)"]]),
+    ((*DESIGN_ARGS, "--series", "E24", "--level", "-2V"),
+     [["--level '-2V'", "out of range (1mV to 1000V)"]]),
     ((*DESIGN_ARGS, "--parts", "--format", "csv"), [["--parts", "--series"]]),
     ((*DESIGN_ARGS, "--series", "E24", "--parts"), [["--parts", "--format csv"]]),
     ((*DESIGN_ARGS, "--series", "E24", "--parts", "--format", "json"),
@@ -1108,7 +1315,8 @@ class Refusals(FigureChecks, CornerChecks, unittest.TestCase):
         with self.subTest(more="--series E48 --parts --format csv"):
             args = (*DESIGN_ARGS, "--series", "E48")
             listed = csv_rows(self, *args, "--parts")
-            self.assertEqual(list(listed[0]), ["value_ohm", "quantity"])
+            self.assertEqual(list(listed[0]),
+                             ["value_ohm", "quantity", "positions", "power_max_w"])
             quantities = {float(line["value_ohm"]): int(line["quantity"]) for line in listed}
             self.assertEqual(quantities, dict(build_parts(csv_rows(self, *args), "ladder",
                                                           False)))

@@ -1,0 +1,52 @@
+// The shopping list of a build with standard values: every value as it is ordered, how
+// many for all the channels, where each goes in a channel and the most power one of them
+// takes, as the report, CSV and JSON hold it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_design/design_request.h"
+#include "formats/table.h"
+#include "model/build.h"
+#include "report/report_formatter.h"
+#include "standard/bill_of_materials.h"
+#include "topology/topologies.h"
+
+namespace attenuator::command_design {
+
+struct PartsList {
+    std::vector<standard::OrderLine> lines;
+    std::vector<std::string> positions;  // by line, its positions_text
+    int channels = 1;
+    double level_v = DEFAULT_LEVEL_V;
+    std::optional<double> tolerance_pct;  // the parts' tolerance, where the design names one
+    topology::BuildKind build = topology::BuildKind::ladder;
+    std::optional<model::Role> termination;  // the relay build's, which has no place of its own
+};
+
+// The parts list of build (the chosen values) for request's channels, level and tolerance,
+// with every line's positions_text; termination is the role of the relay build's
+// termination, if it has one.
+PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
+                          std::optional<model::Role> termination = std::nullopt);
+
+// Where a value goes, for CSV and JSON: its roles by the positions' column names, each
+// with its places as ranges, the roles apart by ";": "r1:2-5,7;r2:7", "d_r1:3;r2:1-4",
+// "series:1,3;shunt:2;termination".
+std::string positions_text(const PartsList& parts, const std::vector<model::Role>& roles);
+
+// The report's list: a heading with the channels and the tolerance; the order code, the
+// quantity, the largest power and where each value goes (wrapped onto rows of its own so
+// that every line fits 80 columns); the total; and a line on the level the power is at.
+void put_parts_list(TextSink& sink, const PartsList& parts);
+
+// One row per value: value_ohm, quantity, then part (its text) where part_kind is given,
+// then positions (positions_text) and power_max_w. The table refers to the texts of parts,
+// which must outlive it. These names are an interface: later columns only follow them.
+formats::Table parts_table(const PartsList& parts,
+                           std::optional<std::string_view> part_kind = std::nullopt);
+
+}  // namespace attenuator::command_design
