@@ -8,13 +8,12 @@
 
 #include "formats/number_text.h"
 #include "report/text_grid.h"
+#include "report/wrapped_text.h"
 #include "standard/resistor_marking.h"
 
 namespace attenuator::command_design {
 namespace {
 
-// The widest line of the report's list.
-constexpr std::size_t LINE_MAX = 80;
 // The column gap of TextGrid.
 constexpr std::size_t GAP = 2;
 
@@ -155,7 +154,7 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
     list.add_row({rows[0][0], rows[0][1], rows[0][2], "Used at"});
     for (std::size_t i = 0; i < parts.lines.size(); ++i) {
         const std::vector<std::string> uses =
-            used_at_lines(use_groups(parts, parts.lines[i].roles, true), LINE_MAX - used);
+            used_at_lines(use_groups(parts, parts.lines[i].roles, true), REPORT_WIDTH - used);
         const auto& row = rows[i + 1];
         list.add_row({row[0], row[1], row[2], uses.front()});
         for (std::size_t more = 1; more < uses.size(); ++more) {
@@ -164,10 +163,11 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
     }
     list.add_row({"Total", whole_text(total)});
     list.put(sink);
-    put_formatted(sink,
-                  "\nPower: the most that one resistor of the value takes, whatever the "
-                  "setting,\nwith %s V rms across the input",
-                  {std::string_view(formats::shortest_text(parts.level_v))});
+    sink.put("\n");
+    sink.put(wrapped_text(formatted_text(
+        "Power: the most that one resistor of the value takes, whatever the setting,\nwith %s "
+        "V rms across the input",
+        {std::string_view(formats::shortest_text(parts.level_v))})));
 }
 
 formats::Table parts_table(const PartsList& parts, std::optional<std::string_view> part_kind) {

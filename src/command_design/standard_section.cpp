@@ -8,6 +8,7 @@
 #include "command_design/wiring_section.h"
 #include "formats/number_text.h"
 #include "report/text_grid.h"
+#include "report/wrapped_text.h"
 #include "standard/resistor_marking.h"
 #include "standard/series.h"
 #include "topology/topologies.h"
@@ -169,12 +170,13 @@ void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology:
     put_formatted(sink, "Standard values: %s series, %s build%s\n",
                   {standard::series_name(figures.series), topology.name,
                    figures.combine ? ", pairs where they earn their place" : ""});
+    // The slack is the user's, with as many figures as it takes.
     const std::string slack = formats::shortest_text(figures.rule.slack_db);
     const int window = figures.rule.window;
-    sink.put("Rule: ");
-    put_formatted(sink, topology.rule_text, {std::string_view(slack)});
-    sink.put("; window: ");
-    put_formatted(sink, topology.window_text, {ReportArg::whole(window), window == 1 ? "" : "s"});
+    const std::string rule =
+        "Rule: " + formatted_text(topology.rule_text, {std::string_view(slack)}) + "; window: " +
+        formatted_text(topology.window_text, {ReportArg::whole(window), window == 1 ? "" : "s"});
+    sink.put(wrapped_text(rule));
     sink.put("\n");
     if (!figures.exact_search) {
         sink.put(
@@ -182,13 +184,14 @@ void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology:
             "search takes (a narrower window or a smaller source load brings it in)\n");
     }
     if (figures.combine) {
-        put_formatted(sink,
-                      "Pairs: only where no single value comes within %s dB or one lowers the\n"
-                      "input error by more than %s %%; %d of %d resistors are pairs\n",
-                      {std::string_view(slack),
-                       std::string_view(formats::shortest_text(standard::PAIR_MARGIN_PERCENT)),
-                       ReportArg::whole(figures.pairs),
-                       ReportArg::whole(static_cast<std::int64_t>(figures.build.parts.size()))});
+        sink.put(wrapped_text(formatted_text(
+            "Pairs: only where no single value comes within %s dB or one lowers the\ninput "
+            "error by more than %s %%; %d of %d resistors are pairs",
+            {std::string_view(slack),
+             std::string_view(formats::shortest_text(standard::PAIR_MARGIN_PERCENT)),
+             ReportArg::whole(figures.pairs),
+             ReportArg::whole(static_cast<std::int64_t>(figures.build.parts.size()))})));
+        sink.put("\n");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "command_design/standard_section.h"
 #include "formats/number_text.h"
 #include "report/text_grid.h"
+#include "report/wrapped_text.h"
 #include "standard/resistor_marking.h"
 
 namespace attenuator::command_design {
@@ -35,13 +36,17 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
                            topology::BuildKind build, bool standard_values) {
     const Numbering& numbering = build == topology::BuildKind::relay ? CODES : POSITIONS;
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
-    put_formatted(sink, "Tolerance: every resistor within +-%s %% of its %s value, %s build",
-                  {std::string_view(percent), standard_values ? "standard" : "ideal",
-                   topology::build_name(build)});
-    put_formatted(sink,
-                  "\n%d stereo builds, each resistor drawn uniformly within its band, seed %s\n",
-                  {ReportArg::whole(static_cast<std::int64_t>(analysis.trials)),
-                   std::string_view(std::to_string(analysis.seed))});
+    // The tolerance and the seed are the user's, with as many figures as they take.
+    sink.put(wrapped_text(
+        formatted_text("Tolerance: every resistor within +-%s %% of its %s value, %s build",
+                       {std::string_view(percent), standard_values ? "standard" : "ideal",
+                        topology::build_name(build)})));
+    sink.put("\n");
+    sink.put(wrapped_text(
+        formatted_text("%d stereo builds, each resistor drawn uniformly within its band, seed %s",
+                       {ReportArg::whole(static_cast<std::int64_t>(analysis.trials)),
+                        std::string_view(std::to_string(analysis.seed))})));
+    sink.put("\n");
     // The attenuation and the input in two tables, each narrow enough for a terminal.
     using Align = TextGrid::Align;
     TextGrid attenuation(std::vector<Align>(6, Align::right));

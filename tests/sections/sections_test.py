@@ -1131,6 +1131,10 @@ WIDTH_FAMILIES = (
     ("--build", "relay", "--stages", "8"),
     ("--build", "relay", "--stages", "8", "--mute", "--series", "E6", "--combine",
      "--channels", "1000", "--tolerance", "5", "--trials", "100"),
+    # Values of the user's own with every figure a double has.
+    ("--steps", "64", "--series", "E24", "--combine", "--slack", "0.12345678901234568",
+     "--level", "0.0012345678901234567", "--tolerance", "0.14444444444444443", "--trials", "100",
+     "--seed", "18446744073709551615"),
 )
 TERMINAL_COLUMNS = 80
 
