@@ -63,27 +63,28 @@ std::vector<UseGroup> use_groups(const PartsList& parts, const std::vector<model
 // wider than that stands on a line of its own), broken after a separator: ", " between the
 // places of one kind of resistor, "; " between kinds.
 std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std::size_t width) {
+    // Each piece with the separator in front of it: a kind's name with its first range,
+    // then its further ranges.
+    std::vector<std::pair<std::string_view, std::string>> pieces;
+    for (const UseGroup& group : groups) {
+        std::string named(group.name);
+        if (!group.ranges.empty()) {
+            named.append(" ").append(group.ranges.front());
+        }
+        pieces.emplace_back(pieces.empty() ? "" : "; ", std::move(named));
+        for (std::size_t r = 1; r < group.ranges.size(); ++r) {
+            pieces.emplace_back(", ", group.ranges[r]);
+        }
+    }
     std::vector<std::string> lines(1);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const UseGroup& group = groups[g];
-        for (std::size_t r = 0; r <= group.ranges.size(); ++r) {
-            if (r == group.ranges.size() && r > 0) {
-                break;
-            }
-            std::string piece(r == 0 ? group.name : std::string_view());
-            if (r < group.ranges.size()) {
-                piece.append(r == 0 ? " " : "").append(group.ranges[r]);
-            }
-            const bool first = g == 0 && r == 0;
-            const std::string_view separator = first ? "" : (r == 0 ? "; " : ", ");
-            std::string& line = lines.back();
-            // A line broken later ends in its separator's mark, which needs its place.
-            if (first || line.size() + separator.size() + piece.size() + 1 <= width) {
-                line.append(separator).append(piece);
-            } else {
-                line.append(separator.substr(0, 1));
-                lines.push_back(std::move(piece));
-            }
+    for (auto& [separator, piece] : pieces) {
+        std::string& line = lines.back();
+        // A line broken later ends in its separator's mark, which needs its place.
+        if (line.empty() || line.size() + separator.size() + piece.size() + 1 <= width) {
+            line.append(separator).append(piece);
+        } else {
+            line.append(separator.substr(0, 1));
+            lines.push_back(std::move(piece));
         }
     }
     return lines;
