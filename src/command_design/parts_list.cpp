@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "command_design/section_values.h"
 #include "formats/number_text.h"
 #include "report/text_grid.h"
 #include "report/wrapped_text.h"
@@ -88,10 +89,6 @@ std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std:
         }
     }
     return lines;
-}
-
-std::string whole_text(std::int64_t value) {
-    return formatted_text("%d", {ReportArg::whole(value)});
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ std::string ohms_text(double ohms) {
     return formatted_text(OHMS_FORMAT, {ohms});
 }
 
-std::string whole_text(std::int64_t value) {
-    return formatted_text("%d", {ReportArg::whole(value)});
-}
-
 using topology::termination_role;
 
 std::optional<double> termination_of(const RelayOutcome& relay) {

@@ -20,6 +20,11 @@ namespace attenuator::command_design {
 // table explains.
 inline constexpr std::string_view UNBUILDABLE_MARK = "*";
 
+// A whole number as the report's sections write it.
+inline std::string whole_text(std::int64_t value) {
+    return formatted_text("%d", {ReportArg::whole(value)});
+}
+
 // How the report names and numbers the rows of a table: the rotary builds' positions from 1,
 // the relay build's codes (its relays' binary number) from 0.
 struct Numbering {
@@ -29,7 +34,7 @@ struct Numbering {
     bool mute_numbered;        // a mute position has a number, or (no code of its own) "mute"
 
     std::string number_text(std::size_t index) const {
-        return formatted_text("%d", {ReportArg::whole(static_cast<std::int64_t>(index) + first)});
+        return whole_text(static_cast<std::int64_t>(index) + first);
     }
     // The first column of row index, a mute position's where mute, marked where the row's
     // position is unbuildable.

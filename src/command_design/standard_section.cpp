@@ -81,16 +81,15 @@ std::string marking(const model::Part* part) {
 }
 
 void put_mute_note(TextSink& sink, topology::BuildKind build, int position) {
-    const std::string number = formatted_text("%d", {ReportArg::whole(position)});
     put_formatted(
         sink,
         build == topology::BuildKind::string
-            ? "\nPosition %s mutes: the string's last resistor ends on its contact, and its "
+            ? "\nPosition %d mutes: the string's last resistor ends on its contact, and its "
               "shunt\ncontact is wired to ground (the string's contact is not: that would load "
               "every\nother position)"
-            : "\nPosition %s mutes: its R1 from the input, and its shunt contact wired to "
+            : "\nPosition %d mutes: its R1 from the input, and its shunt contact wired to "
               "ground",
-        {std::string_view(number)});
+        {ReportArg::whole(position)});
 }
 
 void put_unbuildable_note(TextSink& sink, bool any) {
