@@ -100,9 +100,9 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
     EXPECT_EQ(plain.design.series, standard::Series::e24);
     EXPECT_FALSE(plain.design.tolerance_pct.has_value());
 
-    const CommandLine full =
-        read({"--series", "E12", "--build", "string", "--combine", "--slack", "0.1", "--window",
-              "3", "--channels", "2", "--tolerance", "0.5%", "--trials", "500", "--seed", "9"});
+    const CommandLine full = read({"--series", "E12", "--build", "string", "--combine", "--slack",
+                                   "0.1", "--window", "3", "--channels", "2", "--level", "775mV",
+                                   "--tolerance", "0.5%", "--trials", "500", "--seed", "9"});
     EXPECT_EQ(full.request, Request::dialogue);
     EXPECT_TRUE(full.dialogue_sections);
     EXPECT_EQ(full.design.series, standard::Series::e12);
@@ -111,6 +111,7 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
     EXPECT_EQ(full.design.slack_db, 0.1);
     EXPECT_EQ(full.design.window, 3);
     EXPECT_EQ(full.design.channels, 2);
+    EXPECT_EQ(full.design.level_v, 0.775);
     EXPECT_EQ(full.design.tolerance_pct, 0.5);
     EXPECT_EQ(full.design.trials, 500);
     EXPECT_EQ(full.design.seed, 9U);
