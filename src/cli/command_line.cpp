@@ -434,9 +434,12 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         goes_with(OptionId::parts, with_series);
     } else if (design.parts && format && *format != OutputFormat::csv &&
                !given.is_unsettled(OptionId::format)) {
-        goes_with(OptionId::parts, option_name(OptionId::format) + " " +
-                                       std::string(command_design::format_name(OutputFormat::csv)) +
-                                       " (report and JSON hold the parts list anyway)");
+        goes_with(OptionId::parts,
+                  option_name(OptionId::format) + " " +
+                      std::string(command_design::format_name(OutputFormat::csv)) +
+                      (*format == OutputFormat::svg ? " (the picture has no parts list)"
+                                                    : " (report and JSON hold the parts list "
+                                                      "anyway)"));
     }
     if (const auto& text = given[OptionId::tolerance]) {
         const ValueRead read = read_percentage(*text);

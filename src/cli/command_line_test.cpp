@@ -135,6 +135,13 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
                    "--steps)\n");
     expect_each_refused({
         {{"--channels", "2"}, "--channels goes with standard values (--series E6 ... E192)"},
+        // The parts list alone is for a spreadsheet; the other formats hold it or show none.
+        {with(FIVE_STEPS, {"--series", "E24", "--parts", "--format", "json"}),
+         "--parts goes with --format csv (report and JSON hold the parts list anyway)"},
+        {with(FIVE_STEPS, {"--series", "E24", "--parts"}),
+         "--parts goes with --format csv (report and JSON hold the parts list anyway)"},
+        {with(FIVE_STEPS, {"--series", "E24", "--parts", "--format", "SVG"}),
+         "--parts goes with --format csv (the picture has no parts list)"},
         {{"--tolerance", "1", "--seed", "x"},
          "--seed 'x': not a seed (a whole number, 0 to 18446744073709551615)"},
         {{"--series", "E24", "--build", "strings"},
@@ -328,8 +335,8 @@ TEST(ReadCommandLine, TakesWordValuesInAnyLetterCase) {
         std::vector<std::string> more;
         const char* expected;
     } refused[] = {
-        {{"--format", "XML"}, "--format 'XML': not a format (report, csv or json)"},
-        {{"--format", "CSV "}, "--format 'CSV ': not a format (report, csv or json)"},
+        {{"--format", "XML"}, "--format 'XML': not a format (report, csv, json or svg)"},
+        {{"--format", "CSV "}, "--format 'CSV ': not a format (report, csv, json or svg)"},
         {{"--series", "E10"}, "--series 'E10': not a series (E6, E12, E24, E48, E96 or E192)"},
         {{"--series", "e24", "--build", "Spiral"},
          "--build 'Spiral': not a build (ladder, string or relay)"},
@@ -409,7 +416,7 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
          {"--steps '99999999999': out of range (1 to 64)"}},
         // Formats.
         {with(FIVE_STEPS, {"--format", "xml"}),
-         {"--format 'xml': not a format (report, csv or json)"}},
+         {"--format 'xml': not a format (report, csv, json or svg)"}},
         {{"--format", "csv"},
          {"--format 'csv': goes with a design from the command line (--source, --load, --db "
           "and --steps)"}},
@@ -440,7 +447,8 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
           std::string("--source 'x'") + NOT_A_RESISTANCE,
           std::string("--load 'y'") + NOT_A_RESISTANCE,
           "--db 'z': not an attenuation (a number of dB: 3, 1.5, 0.75dB)",
-          "--steps 'w': not a whole number", "--format 'v': not a format (report, csv or json)"}},
+          "--steps 'w': not a whole number",
+          "--format 'v': not a format (report, csv, json or svg)"}},
     };
     for (const auto& [arguments, expected] : cases) {
         const CommandLine line = expect_refused(arguments, lines(expected));

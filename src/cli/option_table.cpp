@@ -94,7 +94,8 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      nullptr},
     {OptionId::format, "format", 0, "F", OptionGroup::design, false,
      "report (the printed report's text, the default), csv (RFC\n"
-     "4180, one row per position, ohms) or json",
+     "4180, one row per position, ohms), json, or svg (a picture\n"
+     "of the attenuation, step error and input resistance)",
      format_words},
     {OptionId::series, "series", 0, "S", OptionGroup::standard, false,
      "choose the resistors from E6, E12, E24, E48, E96 or E192\n"

@@ -158,6 +158,20 @@ TEST(ReadResistance, ReadsEveryOrderCodeOfTheSeriesBack) {
     }
 }
 
+// The picture names a design's resistances by their exact codes: random values of the
+// command line's range read back as themselves.
+TEST(ReadResistance, ReadsEveryExactCodeBack) {
+    std::mt19937_64 generator(testing::test_seed("exact codes", 23));
+    std::uniform_real_distribution<double> exponent(0.0, 7.0);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::pow(10.0, exponent(generator));
+        const std::string code = standard::resistance_code(value);
+        const ValueRead read = read_resistance(code);
+        EXPECT_TRUE(read.is_value && same_bits(read.value, value))
+            << code << " for " << hex_float(value);
+    }
+}
+
 TEST(ReadDecibels, AcceptsANumberWithOrWithoutItsUnit) {
     const ValueCase cases[] = {
         {"3", 3.0},       {"3dB", 3.0},       {"3db", 3.0},     {"3DB", 3.0},

@@ -3,11 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "command_design/design_picture.h"
 #include "command_design/relay_section.h"
 #include "command_design/standard_section.h"
 #include "command_design/tolerance_section.h"
 #include "formats/csv_writer.h"
 #include "formats/json_writer.h"
+#include "formats/svg_chart.h"
 #include "report/report_lines.h"
 
 namespace attenuator::command_design {
@@ -24,6 +26,9 @@ void put_relay(platform::TextSink& sink, const DesignRequest& request, const Rel
             break;
         case OutputFormat::json:
             sink.put(formats::json_text(relay_document(request, relay)));
+            break;
+        case OutputFormat::svg:
+            sink.put(formats::svg_text(relay_chart(request, relay)));
             break;
     }
 }
@@ -99,6 +104,9 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
             break;
         case OutputFormat::json:
             sink.put(formats::json_text(design_document(request, outcome)));
+            break;
+        case OutputFormat::svg:
+            sink.put(formats::svg_text(design_chart(request, outcome)));
             break;
     }
 }

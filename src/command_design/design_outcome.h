@@ -28,8 +28,8 @@ void put_sections(platform::TextSink& sink, const DesignRequest& request,
                   const DesignOutcome& outcome);
 
 // The design in the format request asks for, as the program writes it: the printed report's
-// text with its sections, the positions as CSV (with --parts the parts list instead), or the
-// whole design as JSON.
+// text with its sections, the positions as CSV (with --parts the parts list instead), the
+// whole design as JSON, or its picture as SVG.
 void put_outcome(platform::TextSink& sink, const DesignRequest& request,
                  const DesignOutcome& outcome);
 

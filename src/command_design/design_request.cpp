@@ -10,6 +10,8 @@ std::string_view format_name(OutputFormat format) {
             return "csv";
         case OutputFormat::json:
             return "json";
+        case OutputFormat::svg:
+            return "svg";
         case OutputFormat::report:
             break;
     }

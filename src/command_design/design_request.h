@@ -15,13 +15,13 @@
 
 namespace attenuator::command_design {
 
-enum class OutputFormat { report, csv, json };
+enum class OutputFormat { report, csv, json, svg };
 
 // Every format, in the order the help lists them.
 inline constexpr OutputFormat ALL_FORMATS[] = {OutputFormat::report, OutputFormat::csv,
-                                               OutputFormat::json};
+                                               OutputFormat::json, OutputFormat::svg};
 
-// "report", "csv" or "json".
+// "report", "csv", "json" or "svg".
 std::string_view format_name(OutputFormat format);
 
 // The format of a name as format_name writes it (exactly so); any other text gives nothing.

@@ -7,22 +7,38 @@
 namespace attenuator::standard {
 namespace {
 
-// A positive value rounded once, correctly, to three significant figures: d.dd x 10^exponent.
-struct ThreeFigures {
+// A positive value's significant figures, d.ddd... x 10^exponent.
+struct Figures {
     std::string digits;
     int exponent = 0;
 };
 
-ThreeFigures three_figures(double value) {
-    // "d.dde+XX": to_chars rounds the exact binary value correctly to three figures.
-    char text[32];
+// Rounded once, correctly, to precision figures; with precision 0, the fewest figures that
+// read back as the value.
+Figures scientific_figures(double value, int precision) {
+    // "d.dde+XX": to_chars rounds the exact binary value correctly, or finds the shortest.
+    char text[40];
     const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 2);
+        precision > 0
+            ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific,
+                            precision - 1)
+            : std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
     const std::string_view scientific(text, static_cast<std::size_t>(written.ptr - text));
+    const std::size_t e = scientific.find('e');
+    Figures figures;
+    for (const char c : scientific.substr(0, e)) {
+        if (c != '.') {
+            figures.digits += c;
+        }
+    }
     int magnitude = 0;
-    std::from_chars(scientific.data() + 6, scientific.data() + scientific.size(), magnitude);
-    return {{scientific[0], scientific[2], scientific[3]},
-            scientific[5] == '-' ? -magnitude : magnitude};
+    std::from_chars(scientific.data() + e + 2, scientific.data() + scientific.size(), magnitude);
+    figures.exponent = scientific[e + 1] == '-' ? -magnitude : magnitude;
+    return figures;
+}
+
+Figures three_figures(double value) {
+    return scientific_figures(value, 3);
 }
 
 // The figures split by a multiplier of 10^(3 group): the digits before its point (zeros
@@ -32,10 +48,12 @@ struct GroupedFigures {
     std::string after;
 };
 
-GroupedFigures grouped(const ThreeFigures& figures, int group) {
+GroupedFigures grouped(const Figures& figures, int group) {
     const int before_point = figures.exponent - group * 3 + 1;  // 1 ... 3, more when capped
-    if (before_point >= 3) {
-        return {figures.digits + std::string(static_cast<std::size_t>(before_point - 3), '0'), ""};
+    const auto count = static_cast<int>(figures.digits.size());
+    if (before_point >= count) {
+        return {figures.digits + std::string(static_cast<std::size_t>(before_point - count), '0'),
+                ""};
     }
     const auto split = static_cast<std::size_t>(before_point);
     return {figures.digits.substr(0, split), figures.digits.substr(split)};
@@ -54,13 +72,28 @@ std::string without_trailing_zeros(std::string digits) {
     return digits;
 }
 
+// The figures with the multiplier letter R, k, M or G in place of the decimal point and no
+// zeros at the end; below 1 ohm R and the figures behind the point.
+std::string code_of(const Figures& figures) {
+    if (figures.exponent < 0) {
+        std::string code(static_cast<std::size_t>(-figures.exponent), '0');
+        code.front() = 'R';
+        return code.append(without_trailing_zeros(figures.digits));
+    }
+    static constexpr std::string_view LETTERS[] = {"R", "k", "M", "G"};
+    const int group = group_of(figures.exponent, 0, 3);
+    const GroupedFigures parts = grouped(figures, group);
+    std::string code = parts.before;
+    return code.append(LETTERS[group]).append(without_trailing_zeros(parts.after));
+}
+
 }  // namespace
 
 std::string resistor_marking(double ohms) {
     if (ohms == 0.0) {
         return "0";
     }
-    const ThreeFigures figures = three_figures(ohms);
+    const Figures figures = three_figures(ohms);
     if (figures.exponent < 0) {
         return "0." + std::string(static_cast<std::size_t>(-figures.exponent - 1), '0') +
                figures.digits;
@@ -92,17 +125,11 @@ std::string resistor_marking(const model::Resistor& resistor) {
 }
 
 std::string order_code(double ohms) {
-    const ThreeFigures figures = three_figures(ohms);
-    if (figures.exponent < 0) {
-        std::string code(static_cast<std::size_t>(-figures.exponent), '0');
-        code.front() = 'R';
-        return code.append(without_trailing_zeros(figures.digits));
-    }
-    static constexpr std::string_view LETTERS[] = {"R", "k", "M", "G"};
-    const int group = group_of(figures.exponent, 0, 3);
-    const GroupedFigures parts = grouped(figures, group);
-    std::string code = parts.before;
-    return code.append(LETTERS[group]).append(without_trailing_zeros(parts.after));
+    return code_of(three_figures(ohms));
+}
+
+std::string resistance_code(double ohms) {
+    return code_of(scientific_figures(ohms, 0));
 }
 
 std::string power_marking(double watts) {
@@ -112,7 +139,7 @@ std::string power_marking(double watts) {
     if (watts == 0.0) {
         return "<1pW";
     }
-    const ThreeFigures figures = three_figures(watts);
+    const Figures figures = three_figures(watts);
     if (figures.exponent < 3 * LOWEST_GROUP) {
         return "<1pW";
     }

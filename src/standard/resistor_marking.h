@@ -25,6 +25,10 @@ std::string resistor_marking(const model::Resistor& resistor);
 // R047. ohms must be positive and finite.
 std::string order_code(double ohms);
 
+// The shortest code of order_code's form that reads back as exactly ohms, with every figure
+// it needs: 10k, 4k7, 100R, 1R25, 12k345678. ohms must be positive and finite.
+std::string resistance_code(double ohms);
+
 // A power in watts, rounded as resistor_marking rounds, with the prefix p, n, u, m, none, k
 // or M that leaves one to three digits before the point, and the unit: 1.00pW, 47.5uW,
 // 400uW, 1.20mW, 4.00W; "<1pW" for less than that (0 among it). watts must be finite and

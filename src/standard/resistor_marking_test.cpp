@@ -101,6 +101,33 @@ TEST(OrderCode, LetterForThePointNoTrailingZeros) {
     }
 }
 
+// Every figure the value needs, in the order code's form.
+TEST(ResistanceCode, EveryFigureTheValueNeeds) {
+    struct Case {
+        double ohms;
+        const char* code;
+    };
+    const Case cases[] = {{1.0, "1R"},
+                          {1.25, "1R25"},
+                          {100.0, "100R"},
+                          {4700.0, "4k7"},
+                          {10000.0, "10k"},
+                          {12345.678, "12k345678"},
+                          {100000.0, "100k"},
+                          {1.0e7, "10M"},
+                          {2.2e6, "2M2"},
+                          {0.47, "R47"},
+                          {0.047, "R047"},
+                          {999.6, "999R6"},
+                          {1.0 / 3.0, "R3333333333333333"},
+                          {4705.0, "4k705"},
+                          {1e12, "1000G"},
+                          {1234567.0, "1M234567"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(resistance_code(c.ohms), c.code) << c.ohms;
+    }
+}
+
 TEST(PowerMarking, PrefixFromPicoToMega) {
     struct Case {
         double watts;

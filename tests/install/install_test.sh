@@ -64,11 +64,11 @@ completions() {
         printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" attenuator "$@"
 }
 [ "$(completions --fo)" = --format ] || fail "the completion does not complete --fo: $(completions --fo)"
-[ "$(completions --format "" | sort | tr '\n' ' ')" = "csv json report " ] ||
+[ "$(completions --format "" | sort | tr '\n' ' ')" = "csv json report svg " ] ||
     fail "the completion offers '$(completions --format "")' after --format"
 # --format=j as bash splits it, at the equals sign.
 [ "$(completions --format = j)" = json ] || fail "the completion does not complete --format=j"
-[ "$(completions --format = | sort | tr '\n' ' ')" = "csv json report " ] ||
+[ "$(completions --format = | sort | tr '\n' ' ')" = "csv json report svg " ] ||
     fail "the completion offers '$(completions --format =)' after --format="
 [ "$(completions --series E1 | tr '\n' ' ')" = "E12 E192 " ] || fail "the completion offers '$(completions --series E1)' after --series"
 [ "$(completions --build "" | tr '\n' ' ')" = "ladder string relay " ] || fail "the completion offers '$(completions --build "")' after --build"
