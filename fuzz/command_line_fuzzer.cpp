@@ -208,7 +208,8 @@ void check_outcome(const std::vector<std::string>& arguments,
         {attenuator::command_design::OutputFormat::report, false, REPORT_LINE_MAX, "report"},
         {attenuator::command_design::OutputFormat::csv, false, DATA_LINE_MAX, "CSV"},
         {attenuator::command_design::OutputFormat::csv, true, DATA_LINE_MAX, "parts list"},
-        {attenuator::command_design::OutputFormat::json, false, DATA_LINE_MAX, "JSON"}};
+        {attenuator::command_design::OutputFormat::json, false, DATA_LINE_MAX, "JSON"},
+        {attenuator::command_design::OutputFormat::svg, false, DATA_LINE_MAX, "SVG"}};
     const bool chosen = outcome.chosen || (outcome.relay && outcome.relay->chosen);
     for (const Form& form : forms) {
         if (form.parts && !chosen) {
@@ -220,6 +221,10 @@ void check_outcome(const std::vector<std::string>& arguments,
         TextCollector text;
         design::put_outcome(text, written, outcome);
         check_text(arguments, text.text(), form.line_max, form.name);
+        if (form.format == attenuator::command_design::OutputFormat::svg &&
+            !(text.text().starts_with("<?xml ") && text.text().ends_with("</svg>\n"))) {
+            fail(arguments, "an SVG document that is not whole");
+        }
     }
 }
 
