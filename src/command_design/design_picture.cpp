@@ -33,6 +33,7 @@ struct PictureSource {
     Numbering numbering;
     std::string_view axis_title;
     std::string title;
+    std::vector<std::string> title_lines;
 };
 
 std::vector<std::string> lines_of(const std::string& paragraph, std::size_t width) {
@@ -92,7 +93,8 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
     const bool mute = positions.back().mute;
     const std::size_t numbered = positions.size() - (mute ? 1 : 0);
     formats::Chart chart;
-    chart.title_lines = lines_of(source.title, TITLE_WIDTH);
+    chart.title = source.title;
+    chart.title_lines = source.title_lines;
     chart.subtitle_lines = lines_of(subtitle(request), SUBTITLE_WIDTH);
     chart.axis.title = source.axis_title;
     chart.axis.first = source.numbering.first;
@@ -210,8 +212,21 @@ formats::Chart design_chart(const DesignRequest& request, const DesignOutcome& o
     const model::IdealDesign& design = outcome.ladder.ideal;
     const std::size_t numbered = design.positions.size() - (request.mute ? 1 : 0);
     std::string title = capitalised(topology::build_name(request.build)) + " attenuator: ";
+    std::vector<std::string> title_lines;
     if (request.law) {
-        title.append("the law (dB) ").append(request.law->text);
+        title.append("the law (dB) ");
+        // A long law goes on over lines, broken after a comma; the first entry follows the
+        // words before it.
+        std::vector<ListPiece> pieces;
+        std::string_view entries = request.law->text;
+        for (std::size_t end = 0; end != std::string_view::npos;) {
+            end = entries.find(',');
+            const std::string entry(entries.substr(0, end));
+            pieces.push_back({pieces.empty() ? "" : ",", pieces.empty() ? title + entry : entry});
+            entries.remove_prefix(end == std::string_view::npos ? entries.size() : end + 1);
+        }
+        title.append(request.law->text);
+        title_lines = list_lines(std::move(pieces), TITLE_WIDTH);
     } else {
         title.append(positions_text(numbered, "position", "positions"))
             .append(" in ")
@@ -220,9 +235,10 @@ formats::Chart design_chart(const DesignRequest& request, const DesignOutcome& o
         if (request.mute) {
             title.append(", and a mute position");
         }
+        title_lines = lines_of(title, TITLE_WIDTH);
     }
     return chart_of(request, {design, outcome.chosen, outcome.tolerance, POSITIONS, "Position",
-                              std::move(title)});
+                              std::move(title), std::move(title_lines)});
 }
 
 formats::Chart relay_chart(const DesignRequest& request, const RelayOutcome& relay) {
@@ -238,8 +254,10 @@ formats::Chart relay_chart(const DesignRequest& request, const RelayOutcome& rel
     if (request.mute) {
         title.append(", and a mute relay");
     }
-    return chart_of(request, {relay.design, relay.chosen, relay.tolerance, CODES,
-                              "Code (the relays' binary number)", std::move(title)});
+    std::vector<std::string> title_lines = lines_of(title, TITLE_WIDTH);
+    return chart_of(request,
+                    {relay.design, relay.chosen, relay.tolerance, CODES,
+                     "Code (the relays' binary number)", std::move(title), std::move(title_lines)});
 }
 
 }  // namespace attenuator::command_design

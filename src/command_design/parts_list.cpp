@@ -66,29 +66,18 @@ std::vector<UseGroup> use_groups(const PartsList& parts, const std::vector<model
 std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std::size_t width) {
     // Each piece with the separator in front of it: a kind's name with its first range,
     // then its further ranges.
-    std::vector<std::pair<std::string_view, std::string>> pieces;
+    std::vector<ListPiece> pieces;
     for (const UseGroup& group : groups) {
         std::string named(group.name);
         if (!group.ranges.empty()) {
             named.append(" ").append(group.ranges.front());
         }
-        pieces.emplace_back(pieces.empty() ? "" : "; ", std::move(named));
+        pieces.push_back({pieces.empty() ? "" : "; ", std::move(named)});
         for (std::size_t r = 1; r < group.ranges.size(); ++r) {
-            pieces.emplace_back(", ", group.ranges[r]);
+            pieces.push_back({", ", group.ranges[r]});
         }
     }
-    std::vector<std::string> lines(1);
-    for (auto& [separator, piece] : pieces) {
-        std::string& line = lines.back();
-        // A line broken later ends in its separator's mark, which needs its place.
-        if (line.empty() || line.size() + separator.size() + piece.size() + 1 <= width) {
-            line.append(separator).append(piece);
-        } else {
-            line.append(separator.substr(0, 1));
-            lines.push_back(std::move(piece));
-        }
-    }
-    return lines;
+    return list_lines(std::move(pieces), width);
 }
 
 }  // namespace

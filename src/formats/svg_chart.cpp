@@ -376,10 +376,6 @@ std::string svg_text(const Chart& chart) {
     }
     const std::string height = coordinate(top - PANEL_GAP + BOTTOM);
 
-    std::string title;
-    for (const std::string& line : chart.title_lines) {
-        title.append(title.empty() ? "" : " ").append(line);
-    }
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out.append("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"")
         .append(coordinate(WIDTH))
@@ -390,7 +386,7 @@ std::string svg_text(const Chart& chart) {
         .append(" ")
         .append(height)
         .append("\" font-family=\"sans-serif\" font-size=\"12\">\n");
-    out.append("<title>").append(escaped(title)).append("</title>\n");
+    out.append("<title>").append(escaped(chart.title)).append("</title>\n");
     out.append("<rect width=\"100%\" height=\"100%\" fill=\"").append(BACKGROUND).append("\"/>\n");
     out.append(body);
     out.append("</svg>\n");

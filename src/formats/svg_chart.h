@@ -43,7 +43,8 @@ struct NumberedAxis {
 };
 
 struct Chart {
-    std::vector<std::string> title_lines;     // large, the first also the picture's title
+    std::string title;                        // the document's, as a browser names it
+    std::vector<std::string> title_lines;     // the heading, large
     std::vector<std::string> subtitle_lines;  // below it
     NumberedAxis axis;
     std::vector<ChartPanel> panels;

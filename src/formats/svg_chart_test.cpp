@@ -52,7 +52,8 @@ std::string panel_text(const std::string& svg, const std::string& id) {
 
 Chart chart_with(std::vector<ChartPanel> panels, int first, int last) {
     Chart chart;
-    chart.title_lines = {"A chart"};
+    chart.title = "A chart";
+    chart.title_lines = {chart.title};
     chart.axis = {"Position", first, last, ""};
     chart.panels = std::move(panels);
     return chart;
@@ -109,7 +110,7 @@ TEST(SvgChart, DotsSitWhereTheLabelsSayTheirValuesAre) {
 
 TEST(SvgChart, TextsAreEscaped) {
     Chart chart = chart_with({ChartPanel{"values", "A <b> & \"c\"", "dB", 0, 1.0, {}}}, 1, 3);
-    chart.title_lines = {"law <1> & 'two'"};
+    chart.title = "law <1> & 'two'";
     const std::string svg = svg_text(chart);
     EXPECT_NE(svg.find("<title>law &lt;1&gt; &amp; 'two'</title>"), std::string::npos);
     EXPECT_NE(svg.find(">A &lt;b&gt; &amp; &quot;c&quot; (dB)</text>"), std::string::npos);

@@ -1,5 +1,7 @@
 #include "report/wrapped_text.h"
 
+#include <utility>
+
 namespace attenuator {
 
 namespace {
@@ -49,6 +51,21 @@ std::string wrapped_text(std::string_view paragraph, std::size_t width) {
         at = end + 1;
     }
     return text;
+}
+
+std::vector<std::string> list_lines(std::vector<ListPiece> pieces, std::size_t width) {
+    std::vector<std::string> lines(1);
+    for (ListPiece& piece : pieces) {
+        std::string& line = lines.back();
+        // A line broken later ends in its separator's mark, which needs its place.
+        if (line.empty() || line.size() + piece.separator.size() + piece.text.size() + 1 <= width) {
+            line.append(piece.separator).append(piece.text);
+        } else {
+            line.append(piece.separator.substr(0, 1));
+            lines.push_back(std::move(piece.text));
+        }
+    }
+    return lines;
 }
 
 }  // namespace attenuator

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace attenuator {
 namespace {
 
@@ -26,6 +31,27 @@ TEST(WrappedText, KeepsWhatFitsAndRewrapsWhatDoesNot) {
     for (const Case& c : cases) {
         EXPECT_EQ(wrapped_text(c.paragraph, c.width), c.wrapped) << c.paragraph;
     }
+}
+
+// A list broken after its separators' marks, each line within the width with its mark.
+TEST(ListLines, BreaksAfterASeparatorsMark) {
+    using Lines = std::vector<std::string>;
+    const auto pieces = [](std::string_view separator, std::vector<std::string> texts) {
+        std::vector<ListPiece> list;
+        for (std::string& text : texts) {
+            list.push_back({list.empty() ? "" : separator, std::move(text)});
+        }
+        return list;
+    };
+    EXPECT_EQ(list_lines({}, 10), Lines{""});
+    EXPECT_EQ(list_lines(pieces(", ", {"R1 2-5", "7"}), 20), Lines{"R1 2-5, 7"});
+    // "R1 2-5, 7," is 10 wide: 9 leaves no room for the comma that ends the line.
+    EXPECT_EQ(list_lines(pieces(", ", {"R1 2-5", "7", "9"}), 10), (Lines{"R1 2-5, 7,", "9"}));
+    EXPECT_EQ(list_lines(pieces(", ", {"R1 2-5", "7", "9"}), 9), (Lines{"R1 2-5,", "7, 9"}));
+    EXPECT_EQ(list_lines({{"", "R1 1"}, {"; ", "R2 7"}}, 6), (Lines{"R1 1;", "R2 7"}));
+    // A law's entries, and one wider than the width alone on its line.
+    EXPECT_EQ(list_lines(pieces(",", {"0:2:34", "38", "1259.9999999999998", "mute"}), 12),
+              (Lines{"0:2:34,38,", "1259.9999999999998,", "mute"}));
 }
 
 }  // namespace

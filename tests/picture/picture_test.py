@@ -198,6 +198,9 @@ DESIGNS = {
                     "--stages", "6", "--series", "E24", "--tolerance", "1"],
     "single": ["--source", "2M2", "--load", "10M", "--db", "3", "--steps", "1", "--series",
                "E96"],
+    # A law of many figures, whose heading goes on over lines.
+    "law-long": ["--source", "10k", "--load", "100k", "--law",
+                 ",".join("%.7f" % (i * 1.0123456789) for i in range(40)) + ",mute"],
     "ladder-ideal": ["--source", "10k", "--load", "100k", "--db", "3", "--steps", "5",
                      "--tolerance", "10", "--mute"],
     "relay-ideal": ["--source", "470", "--load", "4k7", "--db", "4", "--build", "relay",
@@ -261,6 +264,20 @@ class PictureTest(unittest.TestCase):
                 self.assertEqual(root.find(SVG + "title").text, lines[0])
                 texts = [t.text for t in root.findall(SVG + "text")]
                 self.assertEqual(texts[:2], lines)
+        # However long, the heading's lines stay within the picture's width (70 characters
+        # of its bold type) and hold the whole title, a law broken after its commas.
+        for name, design in self.designs.items():
+            with self.subTest(name):
+                root = design.picture.root
+                heading = [t.text for t in root.findall(SVG + "text")
+                           if t.get("font-weight") == "bold"]
+                self.assertTrue(all(len(line) <= 70 for line in heading), heading)
+                joined = heading[0]
+                for line in heading[1:]:
+                    joined += ("" if joined.endswith(",") else " ") + line
+                self.assertEqual(joined, root.find(SVG + "title").text)
+        self.assertGreater(len([t for t in self.designs["law-long"].picture.root.iter()
+                                if t.get("font-weight") == "bold"]), 3)
 
     def test_the_numbered_axis_names_positions_codes_and_mute(self):
         for name, design in self.designs.items():
