@@ -185,7 +185,7 @@ def design_pairs(r):
             ("--db", db_text), ("--steps", fmt_steps(r))]
 
 
-def format_pair(r, choices=("report", "csv", "json")):
+def format_pair(r, choices=("report", "csv", "json", "svg")):
     return ("--format", case_variant(r, r.choice(choices)))
 
 
@@ -667,8 +667,13 @@ def fixed_cases():
 
     d = ["--source", "10k", "--load", "100k", "--db", "3", "--steps", "5"]
     for f in ([], ["--format", "report"], ["--format", "csv"], ["--format", "json"],
-              ["--format", "CSV"], ["--format=Json"]):
+              ["--format", "CSV"], ["--format=Json"], ["--format", "svg"]):
         cli(*d, *f)
+    cli(*d, "--mute", "--series", "E24", "--tolerance", "5", "--trials", "2000", "--format", "svg")
+    cli("--source", "10k", "--load", "100k", "--db", "1", "--build", "relay", "--stages", "6",
+        "--mute", "--series", "E24", "--tolerance", "1", "--trials", "2000", "--format", "svg")
+    cli("--source", "4k7", "--load", "47k", "--law", "0:2:34,38,42,46,50,60,mute", "--series",
+        "E24", "--build", "string", "--combine", "--format", "SVG")
     cli("--source", "10k", "--load", "100k", "--db", "2", "--steps", "24", "--series", "E24",
         "--channels", "2", "--tolerance", "1", "--trials", "2000")
     cli("--source", "10k", "--load", "1k", "--db", "3", "--steps", "5")

@@ -1,8 +1,11 @@
 #include "command_design/design_picture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "command_design/section_values.h"
@@ -83,11 +86,6 @@ std::string positions_text(std::size_t count, std::string_view one, std::string_
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Whether the place at index shows attenuation figures: a mute one passes nothing.
-bool passes(const model::IdealDesign& design, std::size_t index) {
-    return !design.positions[index].mute;
-}
-
 formats::Chart chart_of(const DesignRequest& request, const PictureSource& source) {
     const std::vector<model::IdealPosition>& positions = source.design.positions;
     const bool mute = positions.back().mute;
@@ -141,20 +139,12 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const tolerance::WorstCase& corners = source.tolerance->worst[i];
             const tolerance::PositionSpread& runs = source.tolerance->spread.positions[i];
-            if (passes(source.design, i)) {
-                worst.x.push_back(place(i));
-                worst.y.push_back(corners.attenuation_db.low);
-                worst.y_high.push_back(corners.attenuation_db.high);
-                spread.x.push_back(place(i));
-                spread.y.push_back(runs.attenuation_db.low);
-                spread.y_high.push_back(runs.attenuation_db.high);
+            if (!positions[i].mute) {  // a mute position passes nothing
+                worst.add(place(i), corners.attenuation_db.low, corners.attenuation_db.high);
+                spread.add(place(i), runs.attenuation_db.low, runs.attenuation_db.high);
             }
-            worst_input.x.push_back(place(i));
-            worst_input.y.push_back(corners.input_ohms.low);
-            worst_input.y_high.push_back(corners.input_ohms.high);
-            spread_input.x.push_back(place(i));
-            spread_input.y.push_back(runs.input_ohms.low);
-            spread_input.y_high.push_back(runs.input_ohms.high);
+            worst_input.add(place(i), corners.input_ohms.low, corners.input_ohms.high);
+            spread_input.add(place(i), runs.input_ohms.low, runs.input_ohms.high);
         }
         attenuation.series.push_back(std::move(worst));
         attenuation.series.push_back(std::move(spread));
@@ -166,16 +156,13 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
     formats::ChartSeries ideal_steps = ideal;
     formats::ChartSeries ideal_input = ideal;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (passes(source.design, i)) {
-            ideal.x.push_back(place(i));
-            ideal.y.push_back(positions[i].attenuation_db);
+        if (!positions[i].mute) {
+            ideal.add(place(i), positions[i].attenuation_db);
             if (positions[i].step_db) {
-                ideal_steps.x.push_back(place(i));
-                ideal_steps.y.push_back(0.0);
+                ideal_steps.add(place(i), 0.0);
             }
         }
-        ideal_input.x.push_back(place(i));
-        ideal_input.y.push_back(positions[i].input);
+        ideal_input.add(place(i), positions[i].input);
     }
     attenuation.series.push_back(std::move(ideal));
     step_error.series.push_back(std::move(ideal_steps));
@@ -187,16 +174,13 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
         formats::ChartSeries real_input = real;
         for (std::size_t i = 0; i < positions.size(); ++i) {
             const standard::PositionFigures& figures = source.chosen->positions[i];
-            if (passes(source.design, i)) {
-                real.x.push_back(place(i));
-                real.y.push_back(figures.attenuation_db);
+            if (!positions[i].mute) {
+                real.add(place(i), figures.attenuation_db);
                 if (figures.step_error_db) {
-                    real_steps.x.push_back(place(i));
-                    real_steps.y.push_back(*figures.step_error_db);
+                    real_steps.add(place(i), *figures.step_error_db);
                 }
             }
-            real_input.x.push_back(place(i));
-            real_input.y.push_back(figures.input_resistance);
+            real_input.add(place(i), figures.input_resistance);
         }
         attenuation.series.push_back(std::move(real));
         step_error.series.push_back(std::move(real_steps));

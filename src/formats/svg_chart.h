@@ -22,6 +22,15 @@ struct ChartSeries {
     std::vector<double> x;       // places on the numbered axis
     std::vector<double> y;       // the values; a band's low edge
     std::vector<double> y_high;  // a band's high edge, as long as y; empty for other marks
+
+    void add(double at, double value) {
+        x.push_back(at);
+        y.push_back(value);
+    }
+    void add(double at, double low, double high) {
+        add(at, low);
+        y_high.push_back(high);
+    }
 };
 
 struct ChartPanel {
