@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,17 +19,41 @@ struct Tick {
     std::string label;
 };
 
+// The pieces of text that begin with start ("<circle ", "<g class=\"y-tick\">"), each up
+// to the next such piece or the end.
+std::vector<std::string> pieces_of(const std::string& text, const std::string& start) {
+    std::vector<std::string> pieces;
+    for (std::size_t at = text.find(start); at != std::string::npos;) {
+        const std::size_t next = text.find(start, at + 1);
+        pieces.push_back(text.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    return pieces;
+}
+
+// The first value of attribute name in piece; empty where there is none.
+std::string attribute(const std::string& piece, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = piece.find(key);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t begin = at + key.size();
+    return piece.substr(begin, piece.find('"', begin) - begin);
+}
+
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
 // The ticks of one class ("x-tick", "y-tick") in a panel's text: the grid line's place (x1
 // or y1) and the label.
 std::vector<Tick> ticks_in(const std::string& panel, const std::string& css_class) {
-    const std::regex tick("<g class=\"" + css_class +
-                          "\">\n<line x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\"[^\n]*\n<text[^>]*>([^<]*)"
-                          "</text>");
     std::vector<Tick> ticks;
-    for (auto it = std::sregex_iterator(panel.begin(), panel.end(), tick);
-         it != std::sregex_iterator(); ++it) {
-        const std::string place = (*it)[css_class == "x-tick" ? 1 : 2];
-        ticks.push_back({std::strtod(place.c_str(), nullptr), (*it)[3]});
+    for (const std::string& tick : pieces_of(panel, "<g class=\"" + css_class + "\">")) {
+        const std::size_t label = tick.find('>', tick.find("<text")) + 1;
+        ticks.push_back({number(attribute(tick, css_class == "x-tick" ? "x1" : "y1")),
+                         tick.substr(label, tick.find("</text>", label) - label)});
     }
     return ticks;
 }
@@ -83,13 +106,11 @@ TEST(SvgChart, DotsSitWhereTheLabelsSayTheirValuesAre) {
         const std::vector<Tick> y_ticks = ticks_in(panel, "y-tick");
         ASSERT_GE(y_ticks.size(), 2u);
         ASSERT_EQ(x_ticks.front().label, std::to_string(first));
-        const std::regex circle("<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\"");
-        std::size_t index = 0;
-        for (auto it = std::sregex_iterator(panel.begin(), panel.end(), circle);
-             it != std::sregex_iterator(); ++it, ++index) {
-            ASSERT_LT(index, dots.x.size());
-            const double x = std::strtod((*it)[1].str().c_str(), nullptr);
-            const double y = std::strtod((*it)[2].str().c_str(), nullptr);
+        const std::vector<std::string> circles = pieces_of(panel, "<circle ");
+        ASSERT_EQ(circles.size(), dots.x.size());
+        for (std::size_t index = 0; index < circles.size(); ++index) {
+            const double x = number(attribute(circles[index], "cx"));
+            const double y = number(attribute(circles[index], "cy"));
             const double px_per_place =
                 x_ticks.size() > 1
                     ? (x_ticks.back().place - x_ticks.front().place) /
@@ -104,7 +125,6 @@ TEST(SvgChart, DotsSitWhereTheLabelsSayTheirValuesAre) {
                         0.006 * value_per_px)
                 << round;
         }
-        EXPECT_EQ(index, dots.x.size());
     }
 }
 
@@ -124,13 +144,12 @@ TEST(SvgChart, ASinglePlaceIsABarAndAStroke) {
     const std::string panel = panel_text(
         svg_text(chart_with({ChartPanel{"one", "Value", "dB", 0, 1.0, {band, line}}}, 1, 1)),
         "one");
-    const std::regex polygon("<polygon class=\"outer-band\"[^>]* points=\"([^\"]*)\"");
-    const std::regex polyline("<polyline class=\"line\"[^>]* points=\"([^\"]*)\"");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(panel, found, polygon));
-    EXPECT_EQ(std::count(found[1].first, found[1].second, ','), 4);
-    ASSERT_TRUE(std::regex_search(panel, found, polyline));
-    EXPECT_EQ(std::count(found[1].first, found[1].second, ','), 2);
+    const std::vector<std::string> bands = pieces_of(panel, "<polygon class=\"outer-band\"");
+    const std::vector<std::string> lines = pieces_of(panel, "<polyline class=\"line\"");
+    ASSERT_EQ(bands.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::ranges::count(attribute(bands.front(), "points"), ','), 4);
+    EXPECT_EQ(std::ranges::count(attribute(lines.front(), "points"), ','), 2);
 }
 
 }  // namespace
