@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,10 +81,6 @@ std::string subtitle(const DesignRequest& request) {
             .append(std::to_string(request.seed));
     }
     return text;
-}
-
-std::string positions_text(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 formats::Chart chart_of(const DesignRequest& request, const PictureSource& source) {
@@ -212,7 +209,7 @@ formats::Chart design_chart(const DesignRequest& request, const DesignOutcome& o
         title.append(request.law->text);
         title_lines = list_lines(std::move(pieces), TITLE_WIDTH);
     } else {
-        title.append(positions_text(numbered, "position", "positions"))
+        title.append(counted_text(static_cast<std::int64_t>(numbered), "position"))
             .append(" in ")
             .append(formats::shortest_text(request.db_per_step))
             .append(" dB steps");
@@ -227,11 +224,10 @@ formats::Chart design_chart(const DesignRequest& request, const DesignOutcome& o
 
 formats::Chart relay_chart(const DesignRequest& request, const RelayOutcome& relay) {
     const std::size_t codes = relay.design.positions.size() - (request.mute ? 1 : 0);
-    std::string title =
-        capitalised(topology::build_name(topology::BuildKind::relay)) +
-        " attenuator: " + positions_text(static_cast<std::size_t>(relay.stages), "stage", "stages");
+    std::string title = capitalised(topology::build_name(topology::BuildKind::relay)) +
+                        " attenuator: " + counted_text(relay.stages, "stage");
     title.append(", ")
-        .append(positions_text(codes, "code", "codes"))
+        .append(counted_text(static_cast<std::int64_t>(codes), "code"))
         .append(" in ")
         .append(formats::shortest_text(request.db_per_step))
         .append(" dB steps");

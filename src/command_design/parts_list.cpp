@@ -112,8 +112,7 @@ std::string positions_text(const PartsList& parts, const std::vector<model::Role
 }
 
 void put_parts_list(TextSink& sink, const PartsList& parts) {
-    std::string heading =
-        parts.channels == 1 ? std::string("1 channel") : whole_text(parts.channels) + " channels";
+    std::string heading = counted_text(parts.channels, "channel");
     if (parts.tolerance_pct) {
         heading.append(", ")
             .append(formats::shortest_text(*parts.tolerance_pct))

@@ -25,6 +25,11 @@ inline std::string whole_text(std::int64_t value) {
     return formatted_text("%d", {ReportArg::whole(value)});
 }
 
+// A count of things, the noun in the plural but for one: "1 channel", "64 codes".
+inline std::string counted_text(std::int64_t count, std::string_view noun) {
+    return whole_text(count).append(" ").append(noun).append(count == 1 ? "" : "s");
+}
+
 // How the report names and numbers the rows of a table: the rotary builds' positions from 1,
 // the relay build's codes (its relays' binary number) from 0.
 struct Numbering {

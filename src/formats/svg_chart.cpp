@@ -98,46 +98,61 @@ struct Map {
     }
 };
 
-void put_text(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
-              std::string_view attributes = "") {
-    out.append("<text x=\"")
-        .append(coordinate(x))
-        .append("\" y=\"")
-        .append(coordinate(y))
-        .append("\" text-anchor=\"")
-        .append(anchor)
-        .append("\"");
-    if (!attributes.empty()) {
-        out.append(" ").append(attributes);
+// An element written attribute by attribute, then ended empty, with its text, or opened
+// for the elements inside it: Element(out, "line").at("x1", 84.0).at("stroke", GRID).end().
+class Element {
+  public:
+    Element(std::string& out, std::string_view name) : out_(out), name_(name) {
+        out_.append("<").append(name);
     }
-    out.append(">").append(escaped(text)).append("</text>\n");
+    Element& at(std::string_view name, std::string_view value) {
+        out_.append(" ").append(name).append("=\"").append(value).append("\"");
+        return *this;
+    }
+    Element& at(std::string_view name, double px) { return at(name, coordinate(px)); }
+    void end() { out_.append("/>\n"); }
+    void end(std::string_view text) {
+        out_.append(">").append(escaped(text)).append("</").append(name_).append(">\n");
+    }
+    // The elements inside follow; close_group ends them.
+    void open() { out_.append(">\n"); }
+
+  private:
+    std::string& out_;
+    std::string_view name_;
+};
+
+void close_group(std::string& out) {
+    out.append("</g>\n");
+}
+
+Element text_at(std::string& out, double x, double y, std::string_view anchor) {
+    Element text(out, "text");
+    text.at("x", x).at("y", y).at("text-anchor", anchor);
+    return text;
 }
 
 void put_line(std::string& out, double x1, double y1, double x2, double y2,
               std::string_view colour) {
-    out.append("<line x1=\"")
-        .append(coordinate(x1))
-        .append("\" y1=\"")
-        .append(coordinate(y1))
-        .append("\" x2=\"")
-        .append(coordinate(x2))
-        .append("\" y2=\"")
-        .append(coordinate(y2))
-        .append("\" stroke=\"")
-        .append(colour)
-        .append("\"/>\n");
+    Element(out, "line")
+        .at("x1", x1)
+        .at("y1", y1)
+        .at("x2", x2)
+        .at("y2", y2)
+        .at("stroke", colour)
+        .end();
 }
 
-// A list of points for a polyline or polygon, a few to a line of the document.
-void put_points(std::string& out, const std::vector<std::pair<double, double>>& points) {
-    out.append(" points=\"");
+// The points of a polyline or polygon, a few to a line of the document.
+std::string points_text(const std::vector<std::pair<double, double>>& points) {
+    std::string text;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i > 0) {
-            out.append(i % 8 == 0 ? "\n" : " ");
+            text.append(i % 8 == 0 ? "\n" : " ");
         }
-        out.append(coordinate(points[i].first)).append(",").append(coordinate(points[i].second));
+        text.append(coordinate(points[i].first)).append(",").append(coordinate(points[i].second));
     }
-    out.append("\"");
+    return text;
 }
 
 struct LegendEntry {
@@ -162,7 +177,7 @@ std::vector<LegendEntry> legend_entries(const Chart& chart) {
 
 // The legend in rows from the left margin; returns the baseline of its last row.
 double put_legend(std::string& out, const std::vector<LegendEntry>& entries, double baseline) {
-    out.append("<g id=\"legend\">\n");
+    Element(out, "g").at("id", "legend").open();
     double x = LEFT;
     for (const LegendEntry& entry : entries) {
         const double width =
@@ -174,40 +189,34 @@ double put_legend(std::string& out, const std::vector<LegendEntry>& entries, dou
         const MarkStyle style = style_of(entry.mark);
         const double middle = baseline - 4.0;
         if (is_band(entry.mark)) {
-            out.append("<rect x=\"")
-                .append(coordinate(x))
-                .append("\" y=\"")
-                .append(coordinate(middle - 6.0))
-                .append("\" width=\"")
-                .append(coordinate(SWATCH_WIDTH))
-                .append("\" height=\"12.00\" fill=\"")
-                .append(style.colour)
-                .append("\"/>\n");
+            Element(out, "rect")
+                .at("x", x)
+                .at("y", middle - 6.0)
+                .at("width", SWATCH_WIDTH)
+                .at("height", 12.0)
+                .at("fill", style.colour)
+                .end();
         } else if (entry.mark == Mark::line) {
-            out.append("<line x1=\"")
-                .append(coordinate(x))
-                .append("\" y1=\"")
-                .append(coordinate(middle))
-                .append("\" x2=\"")
-                .append(coordinate(x + SWATCH_WIDTH))
-                .append("\" y2=\"")
-                .append(coordinate(middle))
-                .append("\" stroke=\"")
-                .append(style.colour)
-                .append("\" stroke-width=\"2\"/>\n");
+            Element(out, "line")
+                .at("x1", x)
+                .at("y1", middle)
+                .at("x2", x + SWATCH_WIDTH)
+                .at("y2", middle)
+                .at("stroke", style.colour)
+                .at("stroke-width", "2")
+                .end();
         } else {
-            out.append("<circle cx=\"")
-                .append(coordinate(x + SWATCH_WIDTH / 2.0))
-                .append("\" cy=\"")
-                .append(coordinate(middle))
-                .append("\" r=\"3.50\" fill=\"")
-                .append(style.colour)
-                .append("\"/>\n");
+            Element(out, "circle")
+                .at("cx", x + SWATCH_WIDTH / 2.0)
+                .at("cy", middle)
+                .at("r", 3.5)
+                .at("fill", style.colour)
+                .end();
         }
-        put_text(out, x + SWATCH_WIDTH + 6.0, baseline, "start", entry.label);
+        text_at(out, x + SWATCH_WIDTH + 6.0, baseline, "start").end(entry.label);
         x += width + 18.0;
     }
-    out.append("</g>\n");
+    close_group(out);
     return baseline;
 }
 
@@ -237,58 +246,52 @@ void put_series(std::string& out, const ChartSeries& series, const Map& x_map, c
         return;
     }
     const MarkStyle style = style_of(series.mark);
-    std::vector<std::pair<double, double>> points;
+    // Each place's px and its value's; a single place spreads about it, so that it shows.
+    const auto edge = [&](const std::vector<double>& values) {
+        std::vector<std::pair<double, double>> points;
+        for (std::size_t i = 0; i < series.x.size(); ++i) {
+            const double x = x_map(series.x[i]);
+            if (series.x.size() == 1) {
+                points.emplace_back(x - half_width, y_map(values[i]));
+                points.emplace_back(x + half_width, y_map(values[i]));
+            } else {
+                points.emplace_back(x, y_map(values[i]));
+            }
+        }
+        return points;
+    };
     if (is_band(series.mark)) {
-        // Along the high edge, back along the low one; a single place is a bar.
-        const bool single = series.x.size() == 1;
+        // Along the high edge, back along the low one: a single place is a bar.
+        std::vector<std::pair<double, double>> points = edge(series.y_high);
+        const std::vector<std::pair<double, double>> low = edge(series.y);
+        points.insert(points.end(), low.rbegin(), low.rend());
+        Element(out, "polygon")
+            .at("class", style.css_class)
+            .at("fill", style.colour)
+            .at("stroke", "none")
+            .at("points", points_text(points))
+            .end();
+    } else if (series.mark == Mark::line) {
+        // A single place is a short level stroke through it.
+        Element(out, "polyline")
+            .at("class", style.css_class)
+            .at("fill", "none")
+            .at("stroke", style.colour)
+            .at("stroke-width", "2")
+            .at("stroke-linejoin", "round")
+            .at("points", points_text(edge(series.y)))
+            .end();
+    } else {
+        Element(out, "g").at("class", style.css_class).at("fill", style.colour).open();
         for (std::size_t i = 0; i < series.x.size(); ++i) {
-            if (single) {
-                points.emplace_back(x_map(series.x[i]) - half_width, y_map(series.y_high[i]));
-                points.emplace_back(x_map(series.x[i]) + half_width, y_map(series.y_high[i]));
-            } else {
-                points.emplace_back(x_map(series.x[i]), y_map(series.y_high[i]));
-            }
+            Element(out, "circle")
+                .at("cx", x_map(series.x[i]))
+                .at("cy", y_map(series.y[i]))
+                .at("r", radius)
+                .end();
         }
-        for (std::size_t i = series.x.size(); i-- > 0;) {
-            if (single) {
-                points.emplace_back(x_map(series.x[i]) + half_width, y_map(series.y[i]));
-                points.emplace_back(x_map(series.x[i]) - half_width, y_map(series.y[i]));
-            } else {
-                points.emplace_back(x_map(series.x[i]), y_map(series.y[i]));
-            }
-        }
-        out.append("<polygon class=\"").append(style.css_class).append("\" fill=\"");
-        out.append(style.colour).append("\" stroke=\"none\"");
-        put_points(out, points);
-        out.append("/>\n");
-        return;
+        close_group(out);
     }
-    if (series.mark == Mark::line) {
-        for (std::size_t i = 0; i < series.x.size(); ++i) {
-            points.emplace_back(x_map(series.x[i]), y_map(series.y[i]));
-        }
-        if (points.size() == 1) {
-            // A single place: a short level stroke through it.
-            const auto [x, y] = points.front();
-            points = {{x - half_width, y}, {x + half_width, y}};
-        }
-        out.append("<polyline class=\"line\" fill=\"none\" stroke=\"");
-        out.append(style.colour).append("\" stroke-width=\"2\" stroke-linejoin=\"round\"");
-        put_points(out, points);
-        out.append("/>\n");
-        return;
-    }
-    out.append("<g class=\"points\" fill=\"").append(style.colour).append("\">\n");
-    for (std::size_t i = 0; i < series.x.size(); ++i) {
-        out.append("<circle cx=\"")
-            .append(coordinate(x_map(series.x[i])))
-            .append("\" cy=\"")
-            .append(coordinate(y_map(series.y[i])))
-            .append("\" r=\"")
-            .append(coordinate(radius))
-            .append("\"/>\n");
-    }
-    out.append("</g>\n");
 }
 
 void put_panel(std::string& out, const Chart& chart, const ChartPanel& panel, double top) {
@@ -306,12 +309,12 @@ void put_panel(std::string& out, const Chart& chart, const ChartPanel& panel, do
     const double half_width = std::clamp(spacing * 0.3, 2.0, 12.0);
     const double radius = std::clamp(spacing * 0.3, 1.5, 4.0);
 
-    out.append("<g id=\"panel-").append(panel.id).append("\">\n");
+    Element(out, "g").at("id", "panel-" + panel.id).open();
     for (const AxisTick& tick : values.ticks) {
-        out.append("<g class=\"y-tick\">\n");
+        Element(out, "g").at("class", "y-tick").open();
         put_line(out, LEFT, y_map(tick.value), right, y_map(tick.value), GRID);
-        put_text(out, LEFT - 6.0, y_map(tick.value) + 4.0, "end", tick.label);
-        out.append("</g>\n");
+        text_at(out, LEFT - 6.0, y_map(tick.value) + 4.0, "end").end(tick.label);
+        close_group(out);
     }
     AxisScale numbers =
         whole_scale(axis.first, axis.last, NUMBERED_TICKS_MAX, !axis.extra_label.empty());
@@ -319,28 +322,28 @@ void put_panel(std::string& out, const Chart& chart, const ChartPanel& panel, do
         numbers.ticks.push_back({extra_place(axis), axis.extra_label});
     }
     for (const AxisTick& tick : numbers.ticks) {
-        out.append("<g class=\"x-tick\">\n");
+        Element(out, "g").at("class", "x-tick").open();
         put_line(out, x_map(tick.value), top, x_map(tick.value), bottom, GRID);
-        put_text(out, x_map(tick.value), bottom + 16.0, "middle", tick.label);
-        out.append("</g>\n");
+        text_at(out, x_map(tick.value), bottom + 16.0, "middle").end(tick.label);
+        close_group(out);
     }
-    out.append("<rect class=\"frame\" x=\"")
-        .append(coordinate(LEFT))
-        .append("\" y=\"")
-        .append(coordinate(top))
-        .append("\" width=\"")
-        .append(coordinate(right - LEFT))
-        .append("\" height=\"")
-        .append(coordinate(PLOT_HEIGHT))
-        .append("\" fill=\"none\" stroke=\"")
-        .append(INK)
-        .append("\"/>\n");
+    Element(out, "rect")
+        .at("class", "frame")
+        .at("x", LEFT)
+        .at("y", top)
+        .at("width", right - LEFT)
+        .at("height", PLOT_HEIGHT)
+        .at("fill", "none")
+        .at("stroke", INK)
+        .end();
     const double middle = top + PLOT_HEIGHT / 2.0;
-    const std::string rotation = "transform=\"rotate(-90 18.00 " + coordinate(middle) + ")\"";
-    put_text(out, 18.0, middle, "middle", panel.quantity + " (" + panel.unit + ")",
-             "class=\"axis-title\" " + rotation);
-    put_text(out, (LEFT + right) / 2.0, bottom + 34.0, "middle", axis.title,
-             "class=\"axis-title\"");
+    text_at(out, 18.0, middle, "middle")
+        .at("class", "axis-title")
+        .at("transform", "rotate(-90 18.00 " + coordinate(middle) + ")")
+        .end(panel.quantity + " (" + panel.unit + ")");
+    text_at(out, (LEFT + right) / 2.0, bottom + 34.0, "middle")
+        .at("class", "axis-title")
+        .end(axis.title);
     for (const Mark mark : {Mark::outer_band, Mark::inner_band, Mark::line, Mark::points}) {
         for (const ChartSeries& series : panel.series) {
             if (series.mark == mark) {
@@ -348,7 +351,7 @@ void put_panel(std::string& out, const Chart& chart, const ChartPanel& panel, do
             }
         }
     }
-    out.append("</g>\n");
+    close_group(out);
 }
 
 }  // namespace
@@ -358,12 +361,14 @@ std::string svg_text(const Chart& chart) {
     double baseline = TOP;
     for (std::size_t i = 0; i < chart.title_lines.size(); ++i) {
         baseline += TITLE_PITCH;
-        put_text(body, WIDTH / 2.0, baseline, "middle", chart.title_lines[i],
-                 "font-size=\"16\" font-weight=\"bold\"");
+        text_at(body, WIDTH / 2.0, baseline, "middle")
+            .at("font-size", "16")
+            .at("font-weight", "bold")
+            .end(chart.title_lines[i]);
     }
     for (const std::string& line : chart.subtitle_lines) {
         baseline += SUBTITLE_PITCH;
-        put_text(body, WIDTH / 2.0, baseline, "middle", line);
+        text_at(body, WIDTH / 2.0, baseline, "middle").end(line);
     }
     const std::vector<LegendEntry> entries = legend_entries(chart);
     if (!entries.empty()) {
@@ -374,20 +379,20 @@ std::string svg_text(const Chart& chart) {
         put_panel(body, chart, panel, top);
         top += PLOT_HEIGHT + BELOW_PLOT + PANEL_GAP;
     }
-    const std::string height = coordinate(top - PANEL_GAP + BOTTOM);
+    const double height = top - PANEL_GAP + BOTTOM;
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out.append("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"")
-        .append(coordinate(WIDTH))
-        .append("\" height=\"")
-        .append(height)
-        .append("\" viewBox=\"0 0 ")
-        .append(coordinate(WIDTH))
-        .append(" ")
-        .append(height)
-        .append("\" font-family=\"sans-serif\" font-size=\"12\">\n");
-    out.append("<title>").append(escaped(chart.title)).append("</title>\n");
-    out.append("<rect width=\"100%\" height=\"100%\" fill=\"").append(BACKGROUND).append("\"/>\n");
+    Element(out, "svg")
+        .at("xmlns", "http://www.w3.org/2000/svg")
+        .at("version", "1.1")
+        .at("width", WIDTH)
+        .at("height", height)
+        .at("viewBox", "0 0 " + coordinate(WIDTH) + " " + coordinate(height))
+        .at("font-family", "sans-serif")
+        .at("font-size", "12")
+        .open();
+    Element(out, "title").end(chart.title);
+    Element(out, "rect").at("width", "100%").at("height", "100%").at("fill", BACKGROUND).end();
     out.append(body);
     out.append("</svg>\n");
     return out;
