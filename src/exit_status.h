@@ -18,5 +18,8 @@ inline constexpr int EXIT_STATUS_INPUT_FAILED = 5;
 // A design from the command line needed more memory than the system gave (in practice the
 // tolerance analysis of many trials under a memory limit); nothing was written.
 inline constexpr int EXIT_STATUS_OUT_OF_MEMORY = 6;
+// A design of the stock's values alone (--stock-only) needs more pieces than the stock has:
+// the design was written, with how many of each value are still to buy.
+inline constexpr int EXIT_STATUS_STOCK_SHORT = 7;
 
 }  // namespace attenuator

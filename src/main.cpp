@@ -1,6 +1,9 @@
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/command_line.h"
+#include "cli/stock_list.h"
 #include "cli/usage_text.h"
 #include "command_design/command_design.h"
 #include "command_design/dialogue_sections.h"
@@ -15,7 +18,13 @@ using namespace attenuator;
 
 int main(int argc, char** argv) {
     platform::hold_closed_standard_descriptors();
-    const cli::CommandLine command_line = cli::read_command_line(argc, argv);
+    cli::CommandLine command_line = cli::read_command_line(argc, argv);
+    if (command_line.request == cli::Request::design || command_line.dialogue_sections) {
+        if (std::optional<std::string> refusal = cli::read_stock_file(command_line.design)) {
+            command_line.request = cli::Request::refused;
+            command_line.refusals.push_back(std::move(*refusal));
+        }
+    }
     platform::console_init();
     switch (command_line.request) {
         case cli::Request::help:

@@ -373,7 +373,8 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         design.series =
             word_value(OptionId::series, *text, standard::parse_series, "series", refusals);
     }
-    const bool lacks_series = given.lacks(OptionId::series);
+    // --stock-only stands in for a series: the values are the stock's.
+    const bool lacks_series = given.lacks(OptionId::series) && given.lacks(OptionId::stock_only);
     // The relay build designs on its own; the others build the ladder's design.
     const bool relay = is_relay(given);
     if (given[OptionId::build] && !relay && lacks_series && given.lacks(OptionId::tolerance)) {
@@ -440,6 +441,18 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
                       (*format == OutputFormat::svg ? " (the picture has no parts list)"
                                                     : " (report and JSON hold the parts list "
                                                       "anyway)"));
+    }
+    if (given[OptionId::stock] && lacks_series) {
+        goes_with(OptionId::stock, with_series + " or " + option_name(OptionId::stock_only));
+    } else if (const auto& text = given[OptionId::stock]) {
+        design.stock_file = *text;
+    }
+    design.stock_only = given[OptionId::stock_only].has_value();
+    if (design.stock_only && given.lacks(OptionId::stock)) {
+        goes_with(OptionId::stock_only, option_name(OptionId::stock));
+    } else if (design.stock_only && given[OptionId::series]) {
+        refusals.push_back(option_name(OptionId::stock_only) + " does not go with " +
+                           option_name(OptionId::series) + ": the values are the stock's");
     }
     if (const auto& text = given[OptionId::tolerance]) {
         const ValueRead read = read_percentage(*text);

@@ -459,7 +459,7 @@ TEST(ReadCommandLine, RefusesEachArgumentInOneLineWithItsRule) {
 }
 
 const char* const AMBIGUOUS_S =
-    ": it could be --source, --steps, --stages, --series, --slack or --seed";
+    ": it could be --source, --steps, --stages, --series, --slack, --stock, --stock-only or --seed";
 
 // An ambiguous or misspelt option: one line that names the options it could be, and the
 // argument behind it, unless it begins with a dash, taken as its value; nothing that follows
@@ -515,7 +515,7 @@ TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
          {std::string("unknown argument '-source': did you mean --source?") + SEE_HELP}},
         {{"-s", "10k"},
          {std::string("unknown argument '-s': did you mean --source, --steps, --stages, "
-                      "--series, --slack or --seed?") +
+                      "--series, --slack, --stock, --stock-only or --seed?") +
           SEE_HELP}},
         // Nothing near: no suggestion, and a following value still taken as its own.
         {{"--bogus", "3", "--frobnicate", "x"},

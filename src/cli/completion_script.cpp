@@ -29,6 +29,15 @@ std::string bash_completion_script() {
         if (!entry.takes_value()) {
             continue;
         }
+        if (entry.names_file) {
+            word_cases.append("        ")
+                .append(option_name(entry.id))
+                .append(
+                    ")\n            compopt -o filenames 2>/dev/null\n"
+                    "            mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
+                    "            return\n            ;;\n");
+            continue;
+        }
         if (entry.words == nullptr) {
             own_values.push_back(option_name(entry.id));
             continue;

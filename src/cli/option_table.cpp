@@ -7,6 +7,7 @@
 #include "cli/step_law_text.h"
 #include "command_design/design_request.h"
 #include "entry/parameter_ranges.h"
+#include "exit_status.h"
 #include "ladder/attenuator_design.h"
 #include "standard/series.h"
 #include "topology/topologies.h"
@@ -54,6 +55,7 @@ static_assert(standard::DEFAULT_SLACK_DB == 0.05 && SLACK_DB_HIGHEST == 20.0);
 static_assert(standard::PAIR_MARGIN_PERCENT == 1.0);
 static_assert(command_design::DEFAULT_LEVEL_V == 2.0 && LEVEL_LOWEST_V == 1e-3 &&
               LEVEL_HIGHEST_V == 1000.0);
+static_assert(EXIT_STATUS_STOCK_SHORT == 7);
 static_assert(topology::LADDER_WINDOW == 2 && topology::STRING_WINDOW == 1 && WINDOW_MAX == 10);
 
 constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
@@ -136,6 +138,18 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      nullptr, true},
     {OptionId::parts, "parts", 0, "", OptionGroup::standard, false,
      "with --format csv: the parts list instead of the positions", nullptr},
+    {OptionId::stock, "stock", 0, "FILE", OptionGroup::standard, false,
+     "the resistors on hand, a CSV file whose first line names its\n"
+     "columns: value_ohm (as marked: 4k7), then count (pieces) or\n"
+     "measured_ohm (one measured piece), and label (where it is).\n"
+     "The parts list takes its pieces from it for all the channels\n"
+     "and says how many of each value are still to buy",
+     nullptr, true, true},
+    {OptionId::stock_only, "stock-only", 0, "", OptionGroup::standard, false,
+     "with --stock, in place of --series: choose only from the\n"
+     "values the stock has (standard values or not); exit status 7\n"
+     "where it has too few pieces of them for the design",
+     nullptr, true},
     {OptionId::tolerance, "tolerance", 0, "P", OptionGroup::tolerance, false,
      "every resistor within +-P percent (1, 0.1, 1%; above 0, at\n"
      "most 20): the chosen standard values with --series, else the\n"

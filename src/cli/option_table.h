@@ -31,6 +31,8 @@ enum class OptionId {
     channels,
     level,
     parts,
+    stock,
+    stock_only,
     tolerance,
     trials,
     seed,
@@ -58,6 +60,8 @@ struct OptionEntry {
     // Also taken without the design values: the dialogue then adds the option's section
     // behind every report.
     bool in_dialogue = false;
+    // The value names a file, which the completion offers.
+    bool names_file = false;
 
     bool takes_value() const { return !value_name.empty(); }
 };

@@ -84,17 +84,20 @@ TEST(OptionTable, NamesAreUniqueAndLettersStandForOneOption) {
 }
 
 // Every option the usage names in its prose is one of the table, or (the example of an
-// abbreviation) the beginning of only one, so that renaming one leaves no stale name behind.
+// abbreviation) the beginning of only one (--stock is one, and the beginning of --stock-only), so
+// that renaming one leaves no stale name behind.
 TEST(OptionTable, TheUsageNamesOnlyOptionsOfTheTable) {
     const std::string_view usage = usage_text();
     for (std::size_t at = usage.find("--"); at != std::string_view::npos;
          at = usage.find("--", at + 2)) {
         const std::size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz", at + 2);
         const std::string_view name = usage.substr(at + 2, end - at - 2);
+        const auto named = [name](const OptionEntry& entry) { return entry.name == name; };
         const auto beginning = [name](const OptionEntry& entry) {
             return entry.name.starts_with(name);
         };
-        EXPECT_EQ(std::ranges::count_if(option_table(), beginning), 1)
+        EXPECT_TRUE(std::ranges::any_of(option_table(), named) ||
+                    std::ranges::count_if(option_table(), beginning) == 1)
             << "the usage names --" << name;
     }
 }

@@ -15,6 +15,14 @@ int write_command_design(const DesignRequest& request) {
         const DesignOutcome outcome = compute_outcome(request);
         platform::StandardOutputSink screen;
         put_outcome(screen, request, outcome);
+        if (const std::int64_t missing = pieces_short(request, outcome); missing > 0) {
+            platform::write_error_line("attenuator: ",
+                                       "the stock is " + std::to_string(missing) +
+                                           (missing == 1 ? " piece" : " pieces") +
+                                           " short of the design (the parts list says how many of "
+                                           "each value are still to buy)");
+            return EXIT_STATUS_STOCK_SHORT;
+        }
     } catch (const std::bad_alloc&) {
         platform::write_error_line("attenuator: ", out_of_memory_reason(request));
         return EXIT_STATUS_OUT_OF_MEMORY;

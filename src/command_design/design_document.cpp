@@ -34,7 +34,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
     // construction plain.
     std::vector<formats::Field> parameters = design_parameters(request);
     if (outcome.chosen) {
-        parameters.push_back({"series", standard::series_name(outcome.chosen->series)});
+        parameters.push_back({"series", series_cell(*outcome.chosen)});
     }
     if (outcome.chosen || outcome.tolerance) {
         parameters.push_back({"build", topology::build_name(request.build)});
@@ -59,6 +59,7 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
         if (outcome.tolerance) {
             append_tolerance_summary(fields, *outcome.tolerance);
         }
+        append_stock_summary(fields, outcome.parts);
         summary = std::move(fields);
     }
 

@@ -60,7 +60,7 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
 DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder) {
     DesignOutcome outcome;
     outcome.ladder = std::move(ladder);
-    if (request.series) {
+    if (choice_values(request)) {
         outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
         outcome.parts = make_parts_list(request, outcome.chosen->build);
     }
@@ -71,6 +71,13 @@ DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder
                            : topology::topology_of(request.build).ideal(outcome.ladder.ideal));
     }
     return outcome;
+}
+
+std::int64_t pieces_short(const DesignRequest& request, const DesignOutcome& outcome) {
+    if (!request.stock_only) {
+        return 0;
+    }
+    return pieces_to_buy(outcome.relay ? outcome.relay->parts : outcome.parts);
 }
 
 void put_sections(platform::TextSink& sink, const DesignRequest& request,

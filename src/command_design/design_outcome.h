@@ -2,6 +2,7 @@
 // writes it to standard output, the fuzzer into a string.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "command_design/design_document.h"
@@ -21,6 +22,9 @@ DesignOutcome compute_outcome(const DesignRequest& request);
 // The outcome of a rotary build's ladder design with what request asks for on it: its
 // standard values with their parts list, its tolerance analysis. Throws as compute_outcome.
 DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder);
+
+// With stock_only, the pieces the stock lacks for the outcome's parts list; else 0.
+std::int64_t pieces_short(const DesignRequest& request, const DesignOutcome& outcome);
 
 // The report's sections of a rotary build's outcome, each line ending in a line break: the
 // standard values, then the tolerance analysis; nothing without either.

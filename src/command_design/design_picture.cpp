@@ -62,14 +62,22 @@ std::string capitalised(std::string_view word) {
     return text;
 }
 
+// The values chosen from, "E24 values" or "stock values"; empty without a choice.
+std::string values_label(const DesignRequest& request) {
+    if (request.stock_only) {
+        return "stock values";
+    }
+    return request.series ? std::string(standard::series_name(*request.series)) + " values" : "";
+}
+
 // The loads, the standard values and the tolerance, as the line below the title has them.
 std::string subtitle(const DesignRequest& request) {
     std::string text = "Source load ";
     text.append(standard::resistance_code(request.source_ohm))
         .append(", wiper load ")
         .append(standard::resistance_code(request.load_ohm));
-    if (request.series) {
-        text.append("; ").append(standard::series_name(*request.series)).append(" values");
+    if (const std::string values = values_label(request); !values.empty()) {
+        text.append("; ").append(values);
         if (request.combine) {
             text.append(", pairs where they come closer");
         }
@@ -105,8 +113,7 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
     };
 
     const std::string ideal_label = "ideal values";
-    const std::string chosen_label =
-        request.series ? std::string(standard::series_name(*request.series)) + " values" : "";
+    const std::string chosen_label = values_label(request);
     std::string worst_label;
     std::string spread_label;
     if (source.tolerance) {

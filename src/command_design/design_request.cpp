@@ -54,6 +54,16 @@ std::vector<formats::Field> design_parameters(const DesignRequest& request) {
     return parameters;
 }
 
+std::optional<standard::ValueSet> choice_values(const DesignRequest& request) {
+    if (request.stock_only && request.stock) {
+        return standard::stock_values(*request.stock);
+    }
+    if (request.series) {
+        return standard::ValueSet(*request.series);
+    }
+    return std::nullopt;
+}
+
 standard::ChoiceRule choice_rule(const DesignRequest& request) {
     return standard::ChoiceRule{
         request.slack_db,

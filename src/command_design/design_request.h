@@ -11,6 +11,8 @@
 #include "formats/table.h"
 #include "standard/selection.h"
 #include "standard/series.h"
+#include "standard/stock.h"
+#include "standard/value_set.h"
 #include "topology/topologies.h"
 
 namespace attenuator::command_design {
@@ -80,6 +82,12 @@ struct DesignRequest {
     int channels = 1;
     double level_v = DEFAULT_LEVEL_V;  // the parts list's power is taken at this input
     bool parts = false;
+    // The resistors on hand (--stock, its file as given, read into stock before the design is
+    // computed): the parts list takes its pieces from them, and with stock_only the values
+    // are chosen from theirs in place of a series.
+    std::optional<std::string> stock_file;
+    std::optional<standard::Stock> stock;
+    bool stock_only = false;
 
     // Tolerance analysis: every resistor within +-tolerance_pct percent of its value.
     std::optional<double> tolerance_pct;
@@ -91,6 +99,10 @@ struct DesignRequest {
 // or in the relay build stages; with a law, law_db (the loss of every position) in place of
 // db_per_step and steps, its mute position null; then mute, true, where there is one.
 std::vector<formats::Field> design_parameters(const DesignRequest& request);
+
+// The values the request's standard values are chosen from: its series, or with stock_only
+// the stock's (which has pieces, as reading it makes sure); none without standard values.
+std::optional<standard::ValueSet> choice_values(const DesignRequest& request);
 
 // The rule the request's standard values are chosen by, the window settled for its build.
 standard::ChoiceRule choice_rule(const DesignRequest& request);

@@ -80,6 +80,41 @@ std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std:
     return list_lines(std::move(pieces), width);
 }
 
+// Where the stock's pieces are, value by value, each value's places wrapped onto rows of its
+// own within the report's width.
+void put_stock_lines(TextSink& sink, const PartsList& parts) {
+    sink.put("\n\nFrom the stock, each piece by its label (or its line in the stock list):");
+    using Align = TextGrid::Align;
+    TextGrid from({Align::right, Align::left});
+    from.add_row({"Value", "Pieces"});
+    std::size_t widest = 0;
+    for (const standard::OrderLine& line : parts.lines) {
+        widest = std::max(widest, standard::order_code(line.value).size());
+    }
+    const std::size_t width = REPORT_WIDTH - std::max(widest, std::size_t{5}) - GAP;
+    bool any = false;
+    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+        if (parts.stock[i].taken.empty()) {
+            continue;
+        }
+        std::vector<ListPiece> pieces;
+        for (const std::string& place : parts.stock_from[i]) {
+            pieces.push_back({pieces.empty() ? "" : ", ", place});
+        }
+        const std::vector<std::string> lines = list_lines(std::move(pieces), width);
+        from.add_row({standard::order_code(parts.lines[i].value), lines.front()});
+        for (std::size_t more = 1; more < lines.size(); ++more) {
+            from.add_row({"", lines[more]});
+        }
+        any = true;
+    }
+    if (any) {
+        from.put(sink);
+    } else {
+        sink.put("\nnone of the values");
+    }
+}
+
 }  // namespace
 
 PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
@@ -94,7 +129,32 @@ PartsList make_parts_list(const DesignRequest& request, const model::Build& buil
     for (const standard::OrderLine& line : parts.lines) {
         parts.positions.push_back(positions_text(parts, line.roles));
     }
+    if (request.stock) {
+        parts.with_stock = true;
+        parts.stock = standard::take_from_stock(*request.stock, parts.lines);
+        for (const standard::StockTake& take : parts.stock) {
+            std::vector<std::string> from;
+            for (const standard::StockPieces& pieces : take.taken) {
+                const standard::StockRow& row = request.stock->rows[pieces.row];
+                std::string place =
+                    row.label.empty() ? "line " + std::to_string(row.line) : row.label;
+                if (!row.measured_ohm) {
+                    place.append(" x").append(std::to_string(pieces.count));
+                }
+                from.push_back(std::move(place));
+            }
+            parts.stock_from.push_back(std::move(from));
+        }
+    }
     return parts;
+}
+
+std::int64_t pieces_to_buy(const PartsList& parts) {
+    std::int64_t count = 0;
+    for (const standard::StockTake& take : parts.stock) {
+        count += take.to_buy;
+    }
+    return count;
 }
 
 std::string positions_text(const PartsList& parts, const std::vector<model::Role>& roles) {
@@ -119,16 +179,29 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
             .append(" % tolerance");
     }
     put_formatted(sink, "Parts list, %s:", {std::string_view(heading)});
-    std::vector<std::array<std::string, 3>> rows{{"Value", "Quantity", "Power"}};
+    std::vector<std::string> headings{"Value", "Quantity"};
+    if (parts.with_stock) {
+        headings.insert(headings.end(), {"Stock", "Buy"});
+    }
+    headings.push_back("Power");
+    std::vector<std::vector<std::string>> rows{headings};
     std::int64_t total = 0;
-    for (const standard::OrderLine& line : parts.lines) {
-        rows.push_back({standard::order_code(line.value), whole_text(line.quantity),
-                        standard::power_marking(line.power_max_w)});
+    std::int64_t in_stock = 0;
+    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+        const standard::OrderLine& line = parts.lines[i];
+        std::vector<std::string> row{standard::order_code(line.value), whole_text(line.quantity)};
+        if (parts.with_stock) {
+            row.insert(row.end(),
+                       {whole_text(parts.stock[i].in_stock), whole_text(parts.stock[i].to_buy)});
+            in_stock += parts.stock[i].in_stock;
+        }
+        row.push_back(standard::power_marking(line.power_max_w));
+        rows.push_back(std::move(row));
         total += line.quantity;
     }
     // Where each value goes takes what the other columns leave of the line.
     std::size_t used = 0;
-    for (std::size_t column = 0; column < 3; ++column) {
+    for (std::size_t column = 0; column < headings.size(); ++column) {
         std::size_t widest = 0;
         for (const auto& row : rows) {
             widest = std::max(widest, row[column].size());
@@ -136,24 +209,37 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
         used += widest + GAP;
     }
     using Align = TextGrid::Align;
-    TextGrid list({Align::right, Align::right, Align::right, Align::left});
-    list.add_row({rows[0][0], rows[0][1], rows[0][2], "Used at"});
+    std::vector<Align> aligns(headings.size(), Align::right);
+    aligns.push_back(Align::left);
+    TextGrid list(aligns);
+    rows[0].push_back("Used at");
+    list.add_row(rows[0]);
     for (std::size_t i = 0; i < parts.lines.size(); ++i) {
         const std::vector<std::string> uses =
             used_at_lines(use_groups(parts, parts.lines[i].roles, true), REPORT_WIDTH - used);
-        const auto& row = rows[i + 1];
-        list.add_row({row[0], row[1], row[2], uses.front()});
+        std::vector<std::string> row = rows[i + 1];
+        row.push_back(uses.front());
+        list.add_row(std::move(row));
         for (std::size_t more = 1; more < uses.size(); ++more) {
-            list.add_row({"", "", "", uses[more]});
+            std::vector<std::string> continued(headings.size());
+            continued.push_back(uses[more]);
+            list.add_row(std::move(continued));
         }
     }
-    list.add_row({"Total", whole_text(total)});
+    std::vector<std::string> totals{"Total", whole_text(total)};
+    if (parts.with_stock) {
+        totals.insert(totals.end(), {whole_text(in_stock), whole_text(total - in_stock)});
+    }
+    list.add_row(std::move(totals));
     list.put(sink);
     sink.put("\n");
     sink.put(wrapped_text(formatted_text(
         "Power: the most that one resistor of the value takes, whatever the setting,\nwith %s "
         "V rms across the input",
         {std::string_view(formats::shortest_text(parts.level_v))})));
+    if (parts.with_stock) {
+        put_stock_lines(sink, parts);
+    }
 }
 
 formats::Table parts_table(const PartsList& parts, std::optional<std::string_view> part_kind) {
@@ -163,6 +249,9 @@ formats::Table parts_table(const PartsList& parts, std::optional<std::string_vie
         table.columns.push_back("part");
     }
     table.columns.insert(table.columns.end(), {"positions", "power_max_w"});
+    if (parts.with_stock) {
+        table.columns.insert(table.columns.end(), {"in_stock", "to_buy"});
+    }
     for (std::size_t i = 0; i < parts.lines.size(); ++i) {
         const standard::OrderLine& line = parts.lines[i];
         std::vector<formats::Cell> row{line.value, std::int64_t{line.quantity}};
@@ -171,6 +260,10 @@ formats::Table parts_table(const PartsList& parts, std::optional<std::string_vie
         }
         row.push_back(std::string_view(parts.positions[i]));
         row.push_back(line.power_max_w);
+        if (parts.with_stock) {
+            row.push_back(parts.stock[i].in_stock);
+            row.push_back(parts.stock[i].to_buy);
+        }
         table.rows.push_back(std::move(row));
     }
     return table;

@@ -3,6 +3,7 @@
 // takes, as the report, CSV and JSON hold it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "model/build.h"
 #include "report/report_formatter.h"
 #include "standard/bill_of_materials.h"
+#include "standard/stock.h"
 #include "topology/topologies.h"
 
 namespace attenuator::command_design {
@@ -25,7 +27,15 @@ struct PartsList {
     std::optional<double> tolerance_pct;  // the parts' tolerance, where the design names one
     topology::BuildKind build = topology::BuildKind::ladder;
     std::optional<model::Role> termination;  // the relay build's, which has no place of its own
+    // With a stock (--stock): how each line is met from it, by line, and where its pieces are
+    // (their labels, or their lines in the stock list, each with its count).
+    bool with_stock = false;
+    std::vector<standard::StockTake> stock;
+    std::vector<std::vector<std::string>> stock_from;
 };
+
+// The pieces of all lines still to buy; 0 without a stock.
+std::int64_t pieces_to_buy(const PartsList& parts);
 
 // The parts list of build (the chosen values) for request's channels, level and tolerance,
 // with every line's positions_text; termination is the role of the relay build's
@@ -44,8 +54,9 @@ std::string positions_text(const PartsList& parts, const std::vector<model::Role
 void put_parts_list(TextSink& sink, const PartsList& parts);
 
 // One row per value: value_ohm, quantity, then part (its text) where part_kind is given,
-// then positions (positions_text) and power_max_w. The table refers to the texts of parts,
-// which must outlive it. These names are an interface: later columns only follow them.
+// then positions (positions_text) and power_max_w, and with a stock in_stock and to_buy. The table
+// refers to the texts of parts, which must outlive it. These names are an interface: later columns
+// only follow them.
 formats::Table parts_table(const PartsList& parts,
                            std::optional<std::string_view> part_kind = std::nullopt);
 

@@ -130,7 +130,7 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     relay.extremes.delta_ohm = relay.extremes.max_ohm - relay.extremes.min_ohm;
     relay.switching = topology::relay_switching(ideal_losses);
     relay.channels = request.channels;
-    if (request.series) {
+    if (choice_values(request)) {
         relay.chosen = choose_standard_values(request, relay.design);
         relay.parts = make_parts_list(request, relay.chosen->build, termination_role(relay.stages));
         std::vector<double> real_losses;
@@ -292,7 +292,7 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     parameters.push_back({"build", topology::build_name(topology::BuildKind::relay)});
     const standard::BuildFigures* chosen = relay.chosen ? &*relay.chosen : nullptr;
     if (chosen != nullptr) {
-        parameters.push_back({"series", standard::series_name(chosen->series)});
+        parameters.push_back({"series", series_cell(*chosen)});
         append_rule_parameters(parameters, *chosen, relay.parts);
     }
     if (relay.tolerance) {
@@ -353,6 +353,7 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     if (relay.tolerance) {
         append_tolerance_summary(summary, *relay.tolerance);
     }
+    append_stock_summary(summary, relay.parts);
 
     std::vector<formats::NamedSection> document;
     document.push_back({"parameters", std::move(parameters)});

@@ -156,25 +156,32 @@ standard::BuildFigures choose_standard_values(const DesignRequest& request,
                                               const model::IdealDesign& design) {
     const topology::Topology& topology = topology::topology_of(request.build);
     const standard::ChoiceRule rule = choice_rule(request);
+    const standard::ValueSet values = choice_values(request).value();
     topology::StandardChoice choice =
-        topology.standard_values(design, *request.series, request.combine, rule);
-    standard::BuildFigures figures = standard::figures_of(design, *request.series, request.combine,
-                                                          rule, std::move(choice.build));
+        topology.standard_values(design, values, request.combine, rule);
+    standard::BuildFigures figures =
+        standard::figures_of(design, values, request.combine, rule, std::move(choice.build));
     figures.exact_search = choice.exact;
     return figures;
 }
 
 void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology::BuildKind build) {
     const topology::Topology& topology = topology::topology_of(build);
-    put_formatted(sink, "Standard values: %s series, %s build%s\n",
-                  {standard::series_name(figures.series), topology.name,
+    const std::optional<standard::Series> series = figures.values.series();
+    const std::string values =
+        series ? std::string(standard::series_name(*series)) + " series"
+               : counted_text(static_cast<std::int64_t>(figures.values.values().size()), "value") +
+                     " on hand";
+    put_formatted(sink, "%s values: %s, %s build%s\n",
+                  {series ? "Standard" : "Stock", std::string_view(values), topology.name,
                    figures.combine ? ", pairs where they earn their place" : ""});
     // The slack is the user's, with as many figures as it takes.
     const std::string slack = formats::shortest_text(figures.rule.slack_db);
     const int window = figures.rule.window;
     const std::string rule =
         "Rule: " + formatted_text(topology.rule_text, {std::string_view(slack)}) + "; window: " +
-        formatted_text(topology.window_text, {ReportArg::whole(window), window == 1 ? "" : "s"});
+        formatted_text(topology.window_text, {ReportArg::whole(window), series ? "series" : "stock",
+                                              window == 1 ? "" : "s"});
     sink.put(wrapped_text(rule));
     sink.put("\n");
     if (!figures.exact_search) {
@@ -324,6 +331,16 @@ void append_rule_parameters(std::vector<formats::Field>& parameters, const Build
     parameters.push_back({"window", std::int64_t{figures.rule.window}});
     parameters.push_back({"channels", std::int64_t{parts.channels}});
     parameters.push_back({"level_v", parts.level_v});
+    if (parts.with_stock) {
+        parameters.push_back({"stock_only", formats::Flag{!figures.values.series()}});
+    }
+}
+
+formats::Cell series_cell(const BuildFigures& figures) {
+    if (const std::optional<standard::Series> series = figures.values.series()) {
+        return standard::series_name(*series);
+    }
+    return {};
 }
 
 void append_standard_summary(std::vector<formats::Field>& summary, const BuildFigures& figures) {
@@ -333,6 +350,18 @@ void append_standard_summary(std::vector<formats::Field>& summary, const BuildFi
     summary.push_back({"input_error_worst_pct", figures.worst_input_percent.error});
     summary.push_back({"pairs_used", std::int64_t{figures.pairs}});
     summary.push_back({"search", std::string_view(figures.exact_search ? "exact" : "bounded")});
+}
+
+void append_stock_summary(std::vector<formats::Field>& summary, const PartsList& parts) {
+    if (!parts.with_stock) {
+        return;
+    }
+    std::int64_t in_stock = 0;
+    for (const standard::StockTake& take : parts.stock) {
+        in_stock += take.in_stock;
+    }
+    summary.push_back({"pieces_in_stock", in_stock});
+    summary.push_back({"pieces_to_buy", pieces_to_buy(parts)});
 }
 
 }  // namespace attenuator::command_design

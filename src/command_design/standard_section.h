@@ -92,8 +92,11 @@ void put_standard_section(TextSink& sink, const standard::BuildFigures& figures,
 // out_of_range, the names of the values whose ideal lay outside the series' range.
 void append_standard_columns(formats::Table& table, const standard::BuildFigures& figures);
 
+// The series the values were chosen from, null for the stock's values.
+formats::Cell series_cell(const standard::BuildFigures& figures);
+
 // The parameters of the rule the values were chosen by, and of the parts list: slack_db,
-// window, channels, level_v.
+// window, channels, level_v, and with a stock stock_only.
 void append_rule_parameters(std::vector<formats::Field>& parameters,
                             const standard::BuildFigures& figures, const PartsList& parts);
 
@@ -101,5 +104,9 @@ void append_rule_parameters(std::vector<formats::Field>& parameters,
 // single position) and input_error_worst_pct.
 void append_standard_summary(std::vector<formats::Field>& summary,
                              const standard::BuildFigures& figures);
+
+// With a stock, the pieces of the parts list it has and those still to buy: pieces_in_stock,
+// pieces_to_buy.
+void append_stock_summary(std::vector<formats::Field>& summary, const PartsList& parts);
 
 }  // namespace attenuator::command_design

@@ -18,10 +18,10 @@ void keep_worse(WorstError& worst, double error, int position) {
 
 }  // namespace
 
-BuildFigures figures_of(const model::IdealDesign& design, Series series, bool combine,
+BuildFigures figures_of(const model::IdealDesign& design, const ValueSet& values, bool combine,
                         const ChoiceRule& rule, model::Build build) {
     BuildFigures result;
-    result.series = series;
+    result.values = values;
     result.combine = combine;
     result.rule = rule;
     result.build = std::move(build);

@@ -8,7 +8,7 @@
 #include "model/build.h"
 #include "model/ideal_design.h"
 #include "standard/selection.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 
 namespace attenuator::standard {
 
@@ -38,11 +38,11 @@ struct WorstError {
 };
 
 struct BuildFigures {
-    Series series = Series::e24;
-    bool combine = false;  // a resistor may be two values joined
-    ChoiceRule rule;       // the rule the values were chosen by
-    model::Build build;    // the chosen values
-    int pairs = 0;         // the parts that are two values joined
+    ValueSet values = Series::e24;  // the values chosen from
+    bool combine = false;           // a resistor may be two values joined
+    ChoiceRule rule;                // the rule the values were chosen by
+    model::Build build;             // the chosen values
+    int pairs = 0;                  // the parts that are two values joined
     // The values are the exact optimum of the rule in its window; false where the design
     // lies beyond what an exact search can take and a bounded search gave its best.
     bool exact_search = true;
@@ -52,9 +52,9 @@ struct BuildFigures {
     WorstError worst_input_percent;
 };
 
-// The figures of build, made of values of series for design by rule. Everything is computed
+// The figures of build, made of values of the set for design by rule. Everything is computed
 // from the build's values and the design's loads and step.
-BuildFigures figures_of(const model::IdealDesign& design, Series series, bool combine,
+BuildFigures figures_of(const model::IdealDesign& design, const ValueSet& values, bool combine,
                         const ChoiceRule& rule, model::Build build);
 
 // The value the design asks for at part's place lies outside [LOWEST_VALUE, HIGHEST_VALUE],

@@ -8,9 +8,9 @@ namespace attenuator::standard {
 
 namespace {
 
-void append_series_pairs(Series series, double ideal, std::size_t per_side,
+void append_series_pairs(const ValueSet& series, double ideal, std::size_t per_side,
                          std::vector<model::Resistor>& out) {
-    const std::span<const double> values = series_values(series);
+    const std::span<const double> values = series.values();
     const auto below = std::lower_bound(values.begin(), values.end(), ideal);
     const std::size_t end = static_cast<std::size_t>(below - values.begin());
     const std::size_t begin = end >= PAIR_MAINS ? end - PAIR_MAINS : 0;
@@ -22,12 +22,12 @@ void append_series_pairs(Series series, double ideal, std::size_t per_side,
     }
 }
 
-void append_parallel_pairs(Series series, double ideal, std::size_t per_side,
+void append_parallel_pairs(const ValueSet& series, double ideal, std::size_t per_side,
                            std::vector<model::Resistor>& out) {
     if (!(ideal > 0.0)) {
         return;
     }
-    const std::span<const double> values = series_values(series);
+    const std::span<const double> values = series.values();
     const auto above = std::upper_bound(values.begin(), values.end(), ideal);
     const std::size_t begin = static_cast<std::size_t>(above - values.begin());
     const std::size_t end = std::min(values.size(), begin + PAIR_MAINS);
@@ -43,7 +43,7 @@ void append_parallel_pairs(Series series, double ideal, std::size_t per_side,
 
 }  // namespace
 
-void append_candidates(Series series, double ideal, bool combine, std::size_t per_side,
+void append_candidates(const ValueSet& series, double ideal, bool combine, std::size_t per_side,
                        std::vector<model::Resistor>& out) {
     for (double value : values_around(series, ideal, per_side).values) {
         out.push_back(model::single(value));
@@ -54,14 +54,14 @@ void append_candidates(Series series, double ideal, bool combine, std::size_t pe
     }
 }
 
-std::vector<model::Resistor> candidates(Series series, double ideal, bool combine,
+std::vector<model::Resistor> candidates(const ValueSet& series, double ideal, bool combine,
                                         std::size_t per_side) {
     std::vector<model::Resistor> result;
     append_candidates(series, ideal, combine, per_side, result);
     return result;
 }
 
-model::Resistor nearest_resistor(Series series, double ideal, bool combine) {
+model::Resistor nearest_resistor(const ValueSet& series, double ideal, bool combine) {
     const std::vector<model::Resistor> found = candidates(series, ideal, combine);
     model::Resistor best = found.front();
     for (const model::Resistor& candidate : found) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/resistor.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 
 namespace attenuator::standard {
 
@@ -26,16 +26,16 @@ inline constexpr std::size_t PAIR_MAINS = 3;
 //   second b.
 // Every value used is a series value; nothing is clipped, so an ideal outside the range
 // gets the values at the nearer end (and pairs that may reach beyond it).
-void append_candidates(Series series, double ideal, bool combine, std::size_t per_side,
+void append_candidates(const ValueSet& series, double ideal, bool combine, std::size_t per_side,
                        std::vector<model::Resistor>& out);
 
 // The same candidates in a new vector.
-std::vector<model::Resistor> candidates(Series series, double ideal, bool combine,
+std::vector<model::Resistor> candidates(const ValueSet& series, double ideal, bool combine,
                                         std::size_t per_side = SINGLES_PER_SIDE);
 
 // The candidate (per_side SINGLES_PER_SIDE) whose value is nearest to ideal (smallest
 // |value - ideal|), the earlier one of the order above on a tie, so a single value wins
 // over a pair of the same value.
-model::Resistor nearest_resistor(Series series, double ideal, bool combine);
+model::Resistor nearest_resistor(const ValueSet& series, double ideal, bool combine);
 
 }  // namespace attenuator::standard

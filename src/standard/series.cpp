@@ -148,23 +148,4 @@ bool in_range(double ohms) {
     return ohms >= LOWEST_VALUE && ohms <= HIGHEST_VALUE;
 }
 
-Neighbourhood values_around(Series series, double ohms, std::size_t per_side) {
-    const std::span<const double> values = series_values(series);
-    Neighbourhood result;
-    result.out_of_range = !in_range(ohms);
-    if (std::isnan(ohms)) {
-        return result;
-    }
-    per_side = std::max<std::size_t>(per_side, 1);
-    // [below, above): below is the first value not less than ohms, above the first greater.
-    const auto below = std::lower_bound(values.begin(), values.end(), ohms);
-    const auto above = std::upper_bound(below, values.end(), ohms);
-    const std::size_t first = static_cast<std::size_t>(below - values.begin());
-    const std::size_t last = static_cast<std::size_t>(above - values.begin());
-    const std::size_t begin = first >= per_side ? first - per_side : 0;
-    const std::size_t end = std::min(values.size(), last + per_side);
-    result.values = values.subspan(begin, end - begin);
-    return result;
-}
-
 }  // namespace attenuator::standard

@@ -44,17 +44,4 @@ double series_step(Series series);
 // LOWEST_VALUE <= ohms <= HIGHEST_VALUE; false for NaN.
 bool in_range(double ohms);
 
-// The series values around one resistance.
-struct Neighbourhood {
-    // Ascending and contiguous in series_values: up to per_side values below ohms, the
-    // value equal to ohms if the series has it, up to per_side values above. Fewer at the
-    // ends of the range; outside it, the per_side values at the end that is nearer.
-    std::span<const double> values;
-    // ohms lies outside [LOWEST_VALUE, HIGHEST_VALUE] (or is NaN, and values is empty).
-    bool out_of_range = false;
-};
-
-// The values of series around ohms; see Neighbourhood. per_side is at least 1.
-Neighbourhood values_around(Series series, double ohms, std::size_t per_side = 2);
-
 }  // namespace attenuator::standard

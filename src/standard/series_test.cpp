@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "standard/candidates.h"
+#include "standard/value_set.h"
 
 namespace attenuator::standard {
 namespace {

@@ -278,15 +278,15 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void least_reaching
 
 }  // namespace
 
-R1Window r1_window(double ideal_r1, standard::Series series, int window) {
-    const double reach = static_cast<double>(window) * standard::series_step(series);
+R1Window r1_window(double ideal_r1, const standard::ValueSet& series, int window) {
+    const double reach = static_cast<double>(window) * series.step();
     return {std::max(0.0, ideal_r1 * (1.0 - reach)), ideal_r1 * (1.0 + reach)};
 }
 
-ExactStringSearch::ExactStringSearch(const model::IdealDesign& design, standard::Series series,
-                                     int window)
+ExactStringSearch::ExactStringSearch(const model::IdealDesign& design,
+                                     const standard::ValueSet& series, int window)
     : design_(design) {
-    const std::span<const double> all = standard::series_values(series);
+    const std::span<const double> all = series.values();
     values_.assign(all.begin(), all.end());
     for (double value : values_) {
         loaded_.push_back(model::loaded_shunt(value, design.load));

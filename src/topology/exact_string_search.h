@@ -15,7 +15,7 @@
 
 #include "model/ideal_design.h"
 #include "model/resistor.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 
 namespace attenuator::topology {
 
@@ -30,12 +30,12 @@ inline constexpr std::uint64_t EXACT_WORK_BOUND = 4'000'000'000;
 inline constexpr std::uint64_t COST_WORK = 600;
 
 // The R1 values a string's window allows at a position: within window series steps (see
-// standard::series_step) of the ideal, down to the wire at most.
+// standard::ValueSet::step) of the ideal, down to the wire at most.
 struct R1Window {
     double low = 0.0;
     double high = 0.0;
 };
-R1Window r1_window(double ideal_r1, standard::Series series, int window);
+R1Window r1_window(double ideal_r1, const standard::ValueSet& series, int window);
 
 struct ExactString {
     std::vector<model::Resistor> string;                 // s_2 ... s_N, single values
@@ -51,7 +51,8 @@ class ExactStringSearch {
     // between neighbours less 1. Each shunt may be any series value (or none where the
     // ideal position has none); a mute position has none, and its R1 = S lies in its window
     // as any other. design has at least two positions.
-    ExactStringSearch(const model::IdealDesign& design, standard::Series series, int window);
+    ExactStringSearch(const model::IdealDesign& design, const standard::ValueSet& series,
+                      int window);
 
     // The work the search takes (see EXACT_WORK_BOUND).
     std::uint64_t work() const { return work_; }

@@ -30,7 +30,7 @@ void add_position(model::Build& build, const model::IdealPosition& ideal,
 }
 
 // The candidates for one arm: none stands for the wire or the missing shunt.
-void arm_candidates(standard::Series series, bool combine, std::size_t per_side,
+void arm_candidates(const standard::ValueSet& series, bool combine, std::size_t per_side,
                     std::optional<double> ideal, std::vector<std::optional<Resistor>>& out) {
     out.clear();
     if (!ideal) {
@@ -66,7 +66,7 @@ model::Build ideal_ladder(const model::IdealDesign& design) {
     return build;
 }
 
-model::Build standard_ladder(const model::IdealDesign& design, standard::Series series,
+model::Build standard_ladder(const model::IdealDesign& design, const standard::ValueSet& series,
                              bool combine, const standard::ChoiceRule& rule) {
     model::Build build;
     build.load = design.load;

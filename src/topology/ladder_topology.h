@@ -5,7 +5,7 @@
 #include "model/build.h"
 #include "model/ideal_design.h"
 #include "standard/selection.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 
 namespace attenuator::topology {
 
@@ -28,7 +28,7 @@ model::Build ideal_ladder(const model::IdealDesign& design);
 // and with combine the pairs built around them. Position 1 keeps its R1 a wire, and a
 // position without a shunt has no R2; every choice is scored with the load attached. A mute
 // position's R1 is chosen by the input alone (standard::mute_score), the output grounded.
-model::Build standard_ladder(const model::IdealDesign& design, standard::Series series,
+model::Build standard_ladder(const model::IdealDesign& design, const standard::ValueSet& series,
                              bool combine, const standard::ChoiceRule& rule);
 
 }  // namespace attenuator::topology

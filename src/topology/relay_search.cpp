@@ -149,7 +149,8 @@ struct Found {
 // The candidates of every resistor and the two searches over them.
 class RelaySearch {
   public:
-    RelaySearch(const model::IdealDesign& design, standard::Series series, bool combine, int window)
+    RelaySearch(const model::IdealDesign& design, const standard::ValueSet& series, bool combine,
+                int window)
         : design_(design), slots_(design) {
         const auto per_side = static_cast<std::size_t>(std::max(window, 1));
         for (const StageValues& ideal : ideal_stages(design)) {
@@ -397,12 +398,13 @@ RelayWorst relay_worst(const model::IdealDesign& design, const RelayChoice& choi
     return worst;
 }
 
-RelayChoice rounded_relay(const model::IdealDesign& design, standard::Series series, bool combine) {
+RelayChoice rounded_relay(const model::IdealDesign& design, const standard::ValueSet& series,
+                          bool combine) {
     return {relay_values(
         design, [&](double ideal) { return standard::nearest_resistor(series, ideal, combine); })};
 }
 
-RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Series series,
+RelayChoice choose_relay_values(const model::IdealDesign& design, const standard::ValueSet& series,
                                 bool combine, const standard::ChoiceRule& rule) {
     RelaySearch singles(design, series, false, rule.window);
     const RelayChoice rounded = rounded_relay(design, series, false);

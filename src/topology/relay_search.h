@@ -10,7 +10,7 @@
 #include "model/build.h"
 #include "model/ideal_design.h"
 #include "standard/selection.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 #include "topology/relay_topology.h"
 
 namespace attenuator::topology {
@@ -40,7 +40,8 @@ struct RelayWorst {
 RelayWorst relay_worst(const model::IdealDesign& design, const RelayChoice& choice);
 
 // Each value rounded on its own: the nearest candidate (standard::nearest_resistor).
-RelayChoice rounded_relay(const model::IdealDesign& design, standard::Series series, bool combine);
+RelayChoice rounded_relay(const model::IdealDesign& design, const standard::ValueSet& series,
+                          bool combine);
 
 // The values from series for a relay design (relay_design), each resistor one of the
 // candidates of append_candidates within rule.window series values of its ideal, chosen by
@@ -56,7 +57,7 @@ RelayChoice rounded_relay(const model::IdealDesign& design, standard::Series ser
 // With combine, the choice with pairs is taken only where no choice of single values comes
 // within the slack of its worst error, or where it lowers the worst input deviation by more
 // than standard::PAIR_MARGIN_PERCENT of the source load.
-RelayChoice choose_relay_values(const model::IdealDesign& design, standard::Series series,
+RelayChoice choose_relay_values(const model::IdealDesign& design, const standard::ValueSet& series,
                                 bool combine, const standard::ChoiceRule& rule);
 
 // The build of a choice in the natural order.

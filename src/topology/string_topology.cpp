@@ -24,7 +24,7 @@ namespace {
 using model::Arm;
 using model::Resistor;
 using standard::Score;
-using standard::Series;
+using standard::ValueSet;
 using StringPath = std::vector<Resistor>;  // s_2 ... s_N
 
 constexpr double NO_LIMIT = std::numeric_limits<double>::infinity();
@@ -130,7 +130,7 @@ struct Node {
 
 class Builder {
   public:
-    Builder(const model::IdealDesign& design, Series series, bool combine,
+    Builder(const model::IdealDesign& design, const ValueSet& series, bool combine,
             const standard::ChoiceRule& rule)
         : design_(design), series_(series), combine_(combine), rule_(rule) {}
 
@@ -247,7 +247,7 @@ class Builder {
     void exact_sums(std::size_t i, double low, double high, std::vector<double>& out) const;
 
     const model::IdealDesign& design_;
-    Series series_;
+    ValueSet series_;
     bool combine_;
     standard::ChoiceRule rule_;  // its window: the series steps R1(n) may lie from its ideal
     std::vector<Resistor> scratch_;
@@ -330,7 +330,7 @@ void Builder::exact_sums(std::size_t i, double low, double high, std::vector<dou
         return;
     }
     const double target = design_.positions[i].attenuation_db;
-    const std::span<const double> values = standard::series_values(series_);
+    const std::span<const double> values = series_.values();
     // The exact shunt grows with R1: the shunts for R1 in [low, high] lie between these.
     const double from =
         model::exact_shunt(low, design_.load, target).value_or(standard::HIGHEST_VALUE);
@@ -563,8 +563,8 @@ model::Build ideal_string(const model::IdealDesign& design) {
     return build;
 }
 
-StandardChoice standard_string(const model::IdealDesign& ideal, Series series, bool combine,
-                               const standard::ChoiceRule& rule) {
+StandardChoice standard_string(const model::IdealDesign& ideal, const ValueSet& series,
+                               bool combine, const standard::ChoiceRule& rule) {
     check_mute_last(ideal);
     const model::IdealDesign design = searched_design(ideal);
     Builder singles(design, series, false, rule);
@@ -573,7 +573,8 @@ StandardChoice standard_string(const model::IdealDesign& ideal, Series series, b
     }
     // The strings of single values: exactly where the search's work allows, else by the beam.
     ExactStringSearch exact(design, series, rule.window);
-    const bool within_bound = exact.work() <= EXACT_WORK_BOUND;
+    // Its sums are whole hundredths of an ohm, as every series value is.
+    const bool within_bound = series.whole_hundredths() && exact.work() <= EXACT_WORK_BOUND;
     const std::optional<double> least_exact =
         within_bound ? exact.least_worst_attenuation() : std::nullopt;
     // A string and its build, as the rule settles on one within a limit.

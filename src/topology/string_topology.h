@@ -10,7 +10,7 @@
 #include "model/build.h"
 #include "model/ideal_design.h"
 #include "standard/selection.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 #include "topology/standard_choice.h"
 
 namespace attenuator::topology {
@@ -49,7 +49,7 @@ model::Build ideal_string(const model::IdealDesign& design);
 // error is the other positions', while the worst input deviation is over every position. Its
 // R1 keeps within the window of its ideal S like any other; it gets no shunt and is built
 // grounded. Throws std::invalid_argument as ideal_string does for a mute position not last.
-StandardChoice standard_string(const model::IdealDesign& design, standard::Series series,
+StandardChoice standard_string(const model::IdealDesign& design, const standard::ValueSet& series,
                                bool combine, const standard::ChoiceRule& rule);
 
 // The string's window when none is given: R1(n) within one series step of its ideal.

@@ -7,7 +7,7 @@
 
 #include "model/build.h"
 #include "model/ideal_design.h"
-#include "standard/series.h"
+#include "standard/value_set.h"
 #include "topology/ladder_topology.h"
 #include "topology/relay_search.h"
 #include "topology/relay_topology.h"
@@ -24,7 +24,7 @@ inline constexpr std::string_view WORST_OVER_BUILD_RULE =
 
 // A window of series values around each ideal value (see Topology::window_text).
 inline constexpr std::string_view EACH_SIDE_WINDOW =
-    "%d series value%s on each side of each ideal value";
+    "%d %s value%s on each side of each ideal value";
 
 // A kind of resistor of a build as the parts list names it where it says where a value
 // goes: in CSV and JSON as the columns of the positions name it, and in the report.
@@ -40,14 +40,16 @@ struct Topology {
     // (relay_design), whose positions are its codes.
     model::Build (*ideal)(const model::IdealDesign& design);
     // Its choice of standard values.
-    StandardChoice (*standard_values)(const model::IdealDesign& design, standard::Series series,
-                                      bool combine, const standard::ChoiceRule& rule);
+    StandardChoice (*standard_values)(const model::IdealDesign& design,
+                                      const standard::ValueSet& series, bool combine,
+                                      const standard::ChoiceRule& rule);
     // The rule's window when none is given, in the build's own terms.
     int default_window;
     // What the rule minimises, for the report: the slack's text in dB as %s, and a line
     // break where the line would run long.
     std::string_view rule_text;
-    // What the window holds, for the report: its count as %d, then %s for a plural's "s".
+    // What the window holds, for the report: its count as %d, the values' kind ("series",
+    // "stock") as %s, then %s for a plural's "s".
     std::string_view window_text;
     // A rotary build's wiring of its series deck (deck A), for the report, and the heading
     // of its series resistors, between which points each goes; empty for the relay build,
@@ -64,7 +66,7 @@ inline constexpr Topology TOPOLOGIES[] = {
     {BuildKind::ladder,
      "ladder",
      ideal_ladder,
-     [](const model::IdealDesign& design, standard::Series series, bool combine,
+     [](const model::IdealDesign& design, const standard::ValueSet& series, bool combine,
         const standard::ChoiceRule& rule) {
          // Each position on its own, every pair of its window tried: always exact.
          return StandardChoice{standard_ladder(design, series, combine, rule), true};
@@ -82,7 +84,7 @@ inline constexpr Topology TOPOLOGIES[] = {
      standard_string,
      STRING_WINDOW,
      WORST_OVER_BUILD_RULE,
-     "each R1 within %d series step%s of its ideal",
+     "each R1 within %d %s step%s of its ideal",
      "Deck A: its wiper to the output, the input on contact 1, and each string\n"
      "resistor d-R1 from the contact above (n - 1) to its own (n).\n",
      "d-R1 (A above to A)",
@@ -91,7 +93,7 @@ inline constexpr Topology TOPOLOGIES[] = {
     {BuildKind::relay,
      "relay",
      ideal_relay,
-     [](const model::IdealDesign& design, standard::Series series, bool combine,
+     [](const model::IdealDesign& design, const standard::ValueSet& series, bool combine,
         const standard::ChoiceRule& rule) {
          const RelayChoice choice = choose_relay_values(design, series, combine, rule);
          return StandardChoice{relay_choice_build(design, choice), choice.exact};

@@ -354,10 +354,10 @@ class CommandDesignTest(unittest.TestCase):
         see_help = b" (see 'attenuator --help')"
         cases = [
             (["--s", "10k"],
-             [b"ambiguous option '--s': it could be --source, --steps, --stages, --series, --slack or --seed" +
+             [b"ambiguous option '--s': it could be --source, --steps, --stages, --series, --slack, --stock, --stock-only or --seed" +
               see_help]),
             (["--s", "10k", "--load", "100k", "--db", "3", "--steps", "5"],
-             [b"ambiguous option '--s': it could be --source, --steps, --stages, --series, --slack or --seed" +
+             [b"ambiguous option '--s': it could be --source, --steps, --stages, --series, --slack, --stock, --stock-only or --seed" +
               see_help]),
             (["--source", "10k", "--load", "100k", "--db", "3", "--steps", "5", "--sereis",
               "E24", "--combine"],
