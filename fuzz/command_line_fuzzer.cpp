@@ -6,7 +6,8 @@
 // JSON) computes without a refusal and holds only finite numbers on lines of sane length;
 // every tolerance figure lies within its worst case. The builder's options alone give the
 // dialogue, whose sections, for values the dialogue takes, compute and mark exactly the
-// positions its wiper load makes unbuildable.
+// positions its wiper load makes unbuildable. The text given to --stock is taken as the stock
+// list itself (the fuzzer reads no files): one that is read gives its stock to the design.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,11 +16,14 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/option_limits.h"
 #include "cli/step_law_text.h"
+#include "cli/stock_list.h"
 #include "command_design/design_document.h"
 #include "command_design/design_outcome.h"
 #include "command_design/dialogue_sections.h"
@@ -140,10 +144,45 @@ void check_tolerance(const std::vector<std::string>& arguments,
 // The most positions a request is run with: the string build's search of standard values
 // only a few, the others all.
 std::int16_t steps_run(const attenuator::command_design::DesignRequest& request) {
-    if (request.series && request.build == attenuator::topology::BuildKind::string) {
+    if ((request.series || request.stock_only) &&
+        request.build == attenuator::topology::BuildKind::string) {
         return request.combine ? STRING_PAIRS_STEPS_MAX : STRING_STEPS_MAX;
     }
     return attenuator::MAX_STEPS;
+}
+
+// The stock of request's --stock text, read as the stock list's text; false where that is
+// refused, or leaves --stock-only nothing to choose from, as the program refuses it. A stock
+// that is read has rows of finite values in range and counts within bounds.
+bool take_stock(const std::vector<std::string>& arguments,
+                attenuator::command_design::DesignRequest& request) {
+    if (!request.stock_file) {
+        return true;
+    }
+    auto read = attenuator::cli::read_stock_list(*request.stock_file);
+    auto* stock = std::get_if<attenuator::standard::Stock>(&read);
+    if (stock == nullptr) {
+        const auto& refusal = std::get<attenuator::cli::StockRefusal>(read);
+        if (refusal.rule.empty() || refusal.rule.find('\n') != std::string::npos) {
+            fail(arguments, "a stock list refused without a one-line rule");
+        }
+        return false;
+    }
+    std::size_t line = 1;
+    for (const attenuator::standard::StockRow& row : stock->rows) {
+        const bool measured_ok =
+            !row.measured_ohm ||
+            (finite_positive(*row.measured_ohm) && row.count == 1 &&
+             std::fabs(*row.measured_ohm - row.value_ohm) <= 0.2 * row.value_ohm);
+        if (!resistance_in_range(row.value_ohm) || row.count < 0 ||
+            row.count > attenuator::cli::STOCK_COUNT_MAX || !measured_ok || row.line <= line ||
+            row.label.size() > attenuator::cli::STOCK_LABEL_MAX) {
+            fail(arguments, "a stock row out of its bounds");
+        }
+        line = row.line;
+    }
+    request.stock = std::move(*stock);
+    return !request.stock_only || attenuator::standard::stock_values(*request.stock).has_value();
 }
 
 // The whole design as the program computes it for the request, in each form it can write.
@@ -263,6 +302,9 @@ void check_design(const std::vector<std::string>& arguments,
         fail(arguments, "a mute position beyond the positions taken");
     }
     attenuator::command_design::DesignRequest request = accepted;
+    if (!take_stock(arguments, request)) {
+        return;
+    }
     request.trials = TRIALS_RUN;
     const std::int16_t most = steps_run(request);
     request.steps = std::min(request.steps, most);
@@ -292,7 +334,7 @@ constexpr Entered ENTERED[] = {
 // line ended, an unbuildable position's mark explained.
 void check_dialogue(const std::vector<std::string>& arguments,
                     const attenuator::command_design::DesignRequest& options) {
-    if ((!options.series && !options.tolerance_pct) ||
+    if ((!options.series && !options.stock_only && !options.tolerance_pct) ||
         options.build == attenuator::topology::BuildKind::relay) {
         fail(arguments, "dialogue sections without a series or a tolerance, or for relays");
     }
@@ -304,6 +346,9 @@ void check_dialogue(const std::vector<std::string>& arguments,
     }
     const Entered values = ENTERED[hash % std::size(ENTERED)];
     attenuator::command_design::DesignRequest request = options;
+    if (!take_stock(arguments, request)) {
+        return;
+    }
     request.trials = TRIALS_RUN;
     const std::int16_t steps = std::min(values.steps, steps_run(request));
     const attenuator::AttenuatorDesign record =

@@ -96,8 +96,8 @@ std::variant<standard::Stock, StockRefusal> read_stock_list(std::string_view tex
         };
         if (record.fields.size() != header.fields.size()) {
             return refused(std::to_string(record.fields.size()) +
-                           " fields where the first line has " +
-                           std::to_string(header.fields.size()));
+                           (record.fields.size() == 1 ? " field" : " fields") +
+                           " where the first line has " + std::to_string(header.fields.size()));
         }
         const auto field = [&](Column column) -> std::string_view {
             return at[column] ? trimmed(record.fields[*at[column]]) : std::string_view();

@@ -80,41 +80,6 @@ std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std:
     return list_lines(std::move(pieces), width);
 }
 
-// Where the stock's pieces are, value by value, each value's places wrapped onto rows of its
-// own within the report's width.
-void put_stock_lines(TextSink& sink, const PartsList& parts) {
-    sink.put("\n\nFrom the stock, each piece by its label (or its line in the stock list):");
-    using Align = TextGrid::Align;
-    TextGrid from({Align::right, Align::left});
-    from.add_row({"Value", "Pieces"});
-    std::size_t widest = 0;
-    for (const standard::OrderLine& line : parts.lines) {
-        widest = std::max(widest, standard::order_code(line.value).size());
-    }
-    const std::size_t width = REPORT_WIDTH - std::max(widest, std::size_t{5}) - GAP;
-    bool any = false;
-    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
-        if (parts.stock[i].taken.empty()) {
-            continue;
-        }
-        std::vector<ListPiece> pieces;
-        for (const std::string& place : parts.stock_from[i]) {
-            pieces.push_back({pieces.empty() ? "" : ", ", place});
-        }
-        const std::vector<std::string> lines = list_lines(std::move(pieces), width);
-        from.add_row({standard::order_code(parts.lines[i].value), lines.front()});
-        for (std::size_t more = 1; more < lines.size(); ++more) {
-            from.add_row({"", lines[more]});
-        }
-        any = true;
-    }
-    if (any) {
-        from.put(sink);
-    } else {
-        sink.put("\nnone of the values");
-    }
-}
-
 }  // namespace
 
 PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
@@ -237,9 +202,43 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
         "Power: the most that one resistor of the value takes, whatever the setting,\nwith %s "
         "V rms across the input",
         {std::string_view(formats::shortest_text(parts.level_v))})));
-    if (parts.with_stock) {
-        put_stock_lines(sink, parts);
+}
+
+void put_stock_places(TextSink& sink, const PartsList& parts) {
+    if (!parts.with_stock) {
+        return;
     }
+    sink.put("\nFrom the stock, each piece by its label (or its line in the stock list):");
+    using Align = TextGrid::Align;
+    TextGrid from({Align::right, Align::left});
+    from.add_row({"Value", "Pieces"});
+    std::size_t widest = 0;
+    for (const standard::OrderLine& line : parts.lines) {
+        widest = std::max(widest, standard::order_code(line.value).size());
+    }
+    const std::size_t width = REPORT_WIDTH - std::max(widest, std::size_t{5}) - GAP;
+    bool any = false;
+    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+        if (parts.stock[i].taken.empty()) {
+            continue;
+        }
+        std::vector<ListPiece> pieces;
+        for (const std::string& place : parts.stock_from[i]) {
+            pieces.push_back({pieces.empty() ? "" : ", ", place});
+        }
+        const std::vector<std::string> lines = list_lines(std::move(pieces), width);
+        from.add_row({standard::order_code(parts.lines[i].value), lines.front()});
+        for (std::size_t more = 1; more < lines.size(); ++more) {
+            from.add_row({"", lines[more]});
+        }
+        any = true;
+    }
+    if (any) {
+        from.put(sink);
+    } else {
+        sink.put("\nnone of the values");
+    }
+    sink.put("\n");
 }
 
 formats::Table parts_table(const PartsList& parts, std::optional<std::string_view> part_kind) {

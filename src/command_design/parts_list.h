@@ -53,6 +53,11 @@ std::string positions_text(const PartsList& parts, const std::vector<model::Role
 // that every line fits 80 columns); the total; and a line on the level the power is at.
 void put_parts_list(TextSink& sink, const PartsList& parts);
 
+// With a stock, a blank line and then where the stock's pieces are, value by value: each
+// row's label (or its line in the stock list) with the pieces taken from it, wrapped within
+// the report's width. Nothing without a stock.
+void put_stock_places(TextSink& sink, const PartsList& parts);
+
 // One row per value: value_ohm, quantity, then part (its text) where part_kind is given,
 // then positions (positions_text) and power_max_w, and with a stock in_stock and to_buy. The table
 // refers to the texts of parts, which must outlive it. These names are an interface: later columns

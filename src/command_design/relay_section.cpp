@@ -95,6 +95,7 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
         put_formatted(sink, "        %d single-pole for the mute, one per channel\n",
                       {ReportArg::whole(relay.channels)});
     }
+    put_stock_places(sink, relay.parts);
 }
 
 // Which of a stage's chosen values had an ideal outside the series' range: "series",
@@ -282,6 +283,10 @@ formats::Table relay_parts_table(const RelayOutcome& relay) {
         table.rows.push_back({formats::Cell{}, std::int64_t{relay.channels},
                               std::string_view("single-pole relay"), formats::Cell{},
                               formats::Cell{}});
+    }
+    // A stock holds resistors: a relay's in_stock and to_buy are empty.
+    for (std::vector<formats::Cell>& row : table.rows) {
+        row.resize(table.columns.size());
     }
     return table;
 }

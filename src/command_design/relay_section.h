@@ -61,7 +61,8 @@ formats::Table relay_codes_table(const RelayOutcome& relay);
 
 // The parts to order: the resistors as parts_table writes them with part "resistor", then
 // the relays' row (no value, "double-pole relay"), and with a mute position the mute
-// relays' ("single-pole relay"); the relays have no positions and no power.
+// relays' ("single-pole relay"); the relays have no positions and no power, and with a stock
+// no in_stock and to_buy (a stock holds resistors).
 formats::Table relay_parts_table(const RelayOutcome& relay);
 
 // The sections parameters, stages (in chain order from the input), termination_ohm (null

@@ -292,6 +292,7 @@ void put_standard_section(TextSink& sink, const BuildFigures& figures, topology:
     sink.put("\n\n");
     put_parts_list(sink, parts);
     sink.put("\n");
+    put_stock_places(sink, parts);
 }
 
 void append_standard_columns(formats::Table& table, const BuildFigures& figures) {

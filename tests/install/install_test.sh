@@ -73,6 +73,11 @@ completions() {
 [ "$(completions --series E1 | tr '\n' ' ')" = "E12 E192 " ] || fail "the completion offers '$(completions --series E1)' after --series"
 [ "$(completions --build "" | tr '\n' ' ')" = "ladder string relay " ] || fail "the completion offers '$(completions --build "")' after --build"
 [ "$(completions --source 1 | wc -w)" = 0 ] || fail "the completion offers words for a resistance"
+# After --stock, the files: those the word begins, one with a blank as one word.
+mkdir -p "$work/files/stocks"
+touch "$work/files/stock one.csv" "$work/files/stock2.csv" "$work/files/other.csv"
+offered=$(cd "$work/files" && completions --stock st | sort | tr '\n' '|')
+[ "$offered" = "stock one.csv|stock2.csv|stocks|" ] || fail "the completion offers '$offered' after --stock"
 [ -x "$program" ] || fail "$program is not executable"
 
 # The page as written, compressed or not.
