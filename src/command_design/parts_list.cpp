@@ -114,6 +114,14 @@ PartsList make_parts_list(const DesignRequest& request, const model::Build& buil
     return parts;
 }
 
+std::int64_t pieces_in_stock(const PartsList& parts) {
+    std::int64_t count = 0;
+    for (const standard::StockTake& take : parts.stock) {
+        count += take.in_stock;
+    }
+    return count;
+}
+
 std::int64_t pieces_to_buy(const PartsList& parts) {
     std::int64_t count = 0;
     for (const standard::StockTake& take : parts.stock) {
@@ -151,14 +159,12 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
     headings.push_back("Power");
     std::vector<std::vector<std::string>> rows{headings};
     std::int64_t total = 0;
-    std::int64_t in_stock = 0;
     for (std::size_t i = 0; i < parts.lines.size(); ++i) {
         const standard::OrderLine& line = parts.lines[i];
         std::vector<std::string> row{standard::order_code(line.value), whole_text(line.quantity)};
         if (parts.with_stock) {
             row.insert(row.end(),
                        {whole_text(parts.stock[i].in_stock), whole_text(parts.stock[i].to_buy)});
-            in_stock += parts.stock[i].in_stock;
         }
         row.push_back(standard::power_marking(line.power_max_w));
         rows.push_back(std::move(row));
@@ -193,7 +199,8 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
     }
     std::vector<std::string> totals{"Total", whole_text(total)};
     if (parts.with_stock) {
-        totals.insert(totals.end(), {whole_text(in_stock), whole_text(total - in_stock)});
+        totals.insert(totals.end(),
+                      {whole_text(pieces_in_stock(parts)), whole_text(pieces_to_buy(parts))});
     }
     list.add_row(std::move(totals));
     list.put(sink);

@@ -34,7 +34,8 @@ struct PartsList {
     std::vector<std::vector<std::string>> stock_from;
 };
 
-// The pieces of all lines still to buy; 0 without a stock.
+// The pieces of all lines the stock gives, and those still to buy; 0 without a stock.
+std::int64_t pieces_in_stock(const PartsList& parts);
 std::int64_t pieces_to_buy(const PartsList& parts);
 
 // The parts list of build (the chosen values) for request's channels, level and tolerance,

@@ -357,11 +357,7 @@ void append_stock_summary(std::vector<formats::Field>& summary, const PartsList&
     if (!parts.with_stock) {
         return;
     }
-    std::int64_t in_stock = 0;
-    for (const standard::StockTake& take : parts.stock) {
-        in_stock += take.in_stock;
-    }
-    summary.push_back({"pieces_in_stock", in_stock});
+    summary.push_back({"pieces_in_stock", pieces_in_stock(parts)});
     summary.push_back({"pieces_to_buy", pieces_to_buy(parts)});
 }
 
