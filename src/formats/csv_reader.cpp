@@ -51,6 +51,15 @@ class CsvReader {
         return at('\r') && at('\n', 1) ? 2 : 0;
     }
 
+    // The blanks (spaces and tabs) from here on.
+    std::size_t blanks_ahead() const {
+        std::size_t count = 0;
+        while (at(' ', count) || at('\t', count)) {
+            ++count;
+        }
+        return count;
+    }
+
     bool fail(std::size_t line, std::string_view what) {
         fault_ = CsvFault{line, std::string(what)};
         return false;
@@ -60,7 +69,12 @@ class CsvReader {
     bool read_record(std::vector<std::string>& fields) {
         for (;;) {
             std::string& field = fields.emplace_back();
-            if (!(at('"') ? read_quoted(field) : read_unquoted(field))) {
+            // A quoted field may stand between blanks, as a hand-written list puts it after a
+            // comma; the blanks are no part of it.
+            const std::size_t blanks = blanks_ahead();
+            const bool quoted = at('"', blanks);
+            position_ += quoted ? blanks : 0;
+            if (!(quoted ? read_quoted(field) : read_unquoted(field))) {
                 return false;
             }
             if (at(',')) {
@@ -124,6 +138,7 @@ class CsvReader {
             field += c;
             ++position_;
         }
+        position_ += blanks_ahead();
         if (position_ == text_.size() || at(',') || line_break() > 0) {
             return true;
         }

@@ -30,8 +30,9 @@ struct CsvRead {
     std::optional<CsvFault> fault;   // the first fault; records then holds those before it
 };
 
-// The records of the text. A byte order mark at its start is skipped, blanks are kept, and
-// records may have different numbers of fields: the caller checks what it needs.
+// The records of the text. A byte order mark at its start is skipped; blanks are kept in an
+// unquoted field, and left aside before a quoted field's opening quote and after its closing
+// one; records may have different numbers of fields: the caller checks what it needs.
 CsvRead read_csv(std::string_view text);
 
 }  // namespace attenuator::formats

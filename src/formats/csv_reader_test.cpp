@@ -105,6 +105,9 @@ TEST(ReadCsv, SplitsRecordsAndFieldsWithTheLinesTheyBeginOn) {
         {"quoted lone CR is text", "\"lone\rcr\"\nz", {{1, {"lone\rcr"}}, {2, {"z"}}}},
         {"quoted line breaks only", "\"\n\n\",\"\r\n\"\nb", {{1, {"\n\n", "\r\n"}}, {5, {"b"}}}},
         {"quoted blank line", "\"a\n\nb\"", {{1, {"a\n\nb"}}}},
+        {"blanks around quoted fields left aside",
+         "a, \"b, c\" ,\t\" d \"\t\n \"e\"",
+         {{1, {"a", "b, c", " d "}}, {2, {"e"}}}},
     };
     for (const Case& c : cases) {
         check(c);
@@ -126,9 +129,9 @@ TEST(ReadCsv, StopsAtTheFirstFaultWithTheRecordsBeforeIt) {
         {"a CR after a closing quote", "\"a\"\rb", {}, CsvFault{1, cr}},
         {"a quote inside a field", "a\"b", {}, CsvFault{1, inside}},
         {"a quote ending a field", "x\nab\"\"", {{1, {"x"}}}, CsvFault{2, inside}},
-        {"a quote after a blank", "a, \"b\"", {}, CsvFault{1, inside}},
+        {"a quote after a letter and a blank", "a, x \"b\"", {}, CsvFault{1, inside}},
         {"text after the closing quote", "\"a\"b", {}, CsvFault{1, after}},
-        {"a blank after the closing quote", "\"a\" ,b", {}, CsvFault{1, after}},
+        {"a blank and text after the closing quote", "\"a\" b,c", {}, CsvFault{1, after}},
         {"text after a doubled quote's closing quote", "\"a\"\"b\"c", {}, CsvFault{1, after}},
         {"text after a closing quote lines later",
          "x\n\"a\nb\"c\n",

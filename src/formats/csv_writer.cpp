@@ -35,6 +35,7 @@ void append_cell(std::string& out, const Cell& cell) {
 }  // namespace
 
 std::string csv_text(const Table& table) {
+    check_rows(table);
     std::string out;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (i > 0) {

@@ -9,7 +9,7 @@
 namespace attenuator::formats {
 
 // The whole table as CSV text: the column names, then each row. Numbers as shortest_text
-// writes them, whole numbers in decimal, empty cells as empty fields.
+// writes them, whole numbers in decimal, empty cells as empty fields. Throws as check_rows.
 std::string csv_text(const Table& table);
 
 }  // namespace attenuator::formats

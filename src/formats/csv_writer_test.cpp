@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
+
+#include "formats/json_writer.h"
 
 namespace attenuator::formats {
 namespace {
@@ -72,6 +75,16 @@ TEST(CsvText, QuotesColumnNamesLikeFields) {
 TEST(CsvText, AnEmptyCellAndAnEmptyTextAreBothEmptyFields) {
     const Table table{{"x", "y", "z"}, {{Cell{}, Cell{""}, Cell{}}}};
     EXPECT_EQ(csv_text(table), "x,y,z\r\n,,\r\n");
+}
+
+// A row shorter or longer than the columns would write a record of the wrong width (or read
+// past the row): refused instead.
+TEST(CsvText, ARowOfAnotherWidthIsRefused) {
+    for (const std::size_t cells : {std::size_t{1}, std::size_t{3}}) {
+        Table table{{"a", "b"}, {{Cell{1.0}, Cell{2.0}}, std::vector<Cell>(cells)}};
+        EXPECT_THROW((void)csv_text(table), std::logic_error) << cells;
+        EXPECT_THROW((void)json_text({{"rows", table}}), std::logic_error) << cells;
+    }
 }
 
 }  // namespace

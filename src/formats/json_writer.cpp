@@ -83,6 +83,7 @@ void append_section(std::string& out, const Section& section) {
     if (const auto* fields = std::get_if<std::vector<Field>>(&section)) {
         append_fields(out, *fields);
     } else if (const auto* table = std::get_if<Table>(&section)) {
+        check_rows(*table);
         out += '[';
         for (std::size_t i = 0; i < table->rows.size(); ++i) {
             out += i > 0 ? ",\n    " : "\n    ";

@@ -23,7 +23,7 @@ struct NamedSection {
 
 // The whole document. Numbers as shortest_text writes them (a value that is not finite,
 // which JSON cannot hold, as null), whole numbers in decimal, empty cells as null, texts
-// quoted with the escapes JSON requires.
+// quoted with the escapes JSON requires. Throws as check_rows for a table's short or long row.
 std::string json_text(const std::vector<NamedSection>& sections);
 
 }  // namespace attenuator::formats

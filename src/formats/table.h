@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,17 @@ struct Table {
     std::vector<std::string_view> columns;
     std::vector<std::vector<Cell>> rows;  // each as long as columns
 };
+
+// Throws std::logic_error unless every row of table is as long as its columns: a writer
+// then refuses a table it would write wrongly.
+inline void check_rows(const Table& table) {
+    for (const std::vector<Cell>& row : table.rows) {
+        if (row.size() != table.columns.size()) {
+            throw std::logic_error("a row of " + std::to_string(row.size()) + " cells under " +
+                                   std::to_string(table.columns.size()) + " columns");
+        }
+    }
+}
 
 // A named value of a JSON object, in the order written: one cell, or an array of cells.
 struct Field {

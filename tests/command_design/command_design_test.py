@@ -17,9 +17,11 @@ import itertools
 import json
 import math
 import os
+import random
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 PROGRAM = None
@@ -1173,6 +1175,597 @@ def parse_report_rows(text):
         if len(fields) == 5 and re.fullmatch(r"[0-9]+", fields[0]):
             rows[int(fields[0])] = [float(field) for field in fields[1:]]
     return rows
+
+
+# The E24 series (IEC 60063) in hundredths of a decade; E12 is every other value of it.
+E24_MANTISSAS = [100, 110, 120, 130, 150, 160, 180, 200, 220, 240, 270, 300, 330, 360, 390,
+                 430, 470, 510, 560, 620, 680, 750, 820, 910]
+E12_MANTISSAS = E24_MANTISSAS[::2]
+
+STOCK_COLUMNS = ("value_ohm", "count", "measured_ohm", "label")
+
+# A value as the report's tables write it: 470, 2k, 3k6, 100k, 1M.
+ORDER_CODE = r"[0-9]+[kMR]?[0-9]*"
+
+FROM_THE_STOCK = "From the stock, each piece by its label (or its line in the stock list):"
+
+# 2000-01-01: a stock file's modification time set to it moves on any write.
+STOCK_FILE_TIME_NS = 946684800 * 10 ** 9
+
+SHORT_LINE = re.compile(rb"attenuator: the stock is ([0-9]+) (pieces?) short of the design "
+                        rb"\(the parts list says how many of each value are still to buy\)\n")
+
+
+def series_ohms(mantissas, lowest, highest):
+    """The series' values from lowest to highest ohms (both whole, at least 100)."""
+    return [m * 10 ** exponent for exponent in range(6) for m in mantissas
+            if lowest <= m * 10 ** exponent <= highest]
+
+
+def marked_text(ohms, form):
+    """Whole ohms as a stock list may mark them: plain (4700), schematic (4k7, 470R) or
+    decimal (4.7k, 470)."""
+    if form == "plain":
+        return str(ohms)
+    power, letter = next((p, l) for p, l in ((6, "M"), (3, "k"), (0, "R")) if ohms >= 10 ** p)
+    number = format(decimal.Decimal(ohms).scaleb(-power).normalize(), "f")
+    if form == "decimal":
+        return number + ("" if letter == "R" else letter)
+    return number.replace(".", letter) if "." in number else number + letter
+
+
+def stock_row(ohms, count=None, measured=None, label="", value=None, notes=""):
+    return {"ohms": float(ohms), "value": value or marked_text(int(ohms), "schematic"),
+            "count": count, "measured": measured, "label": label, "notes": notes}
+
+
+def random_stock(rng, size):
+    """size rows of E24 values from 100 to 1M, marked in any of the forms: some counted (0 to
+    4 pieces), some one measured piece (within 15 % of its marking), labelled or not."""
+    values = series_ohms(E24_MANTISSAS, 100, 10 ** 6)
+    rows = []
+    for number in range(1, size + 1):
+        ohms = rng.choice(values)
+        value = marked_text(ohms, rng.choice(("plain", "schematic", "decimal")))
+        if rng.random() < 0.3:
+            reading = "%.1f" % (ohms * (1 + rng.uniform(-0.15, 0.15)))
+            label = "" if rng.random() < 0.2 else "M%d" % number
+            rows.append(stock_row(ohms, measured=reading, label=label, value=value))
+        else:
+            label = "" if rng.random() < 0.4 else "bag %d" % number
+            rows.append(stock_row(ohms, count=rng.randint(0, 4), label=label, value=value))
+    return rows
+
+
+def stock_text(rows, columns=STOCK_COLUMNS, line_end="\n", bom=False, quote_all=False,
+               blanks=False, blank_lines=False, final_line_end=True, notation=None):
+    """The stock list of rows as a builder or a spreadsheet may write it; every row on one line
+    after the header (line 1), unless blank_lines puts empty lines between them."""
+    def field(text, index):
+        if quote_all or any(c in text for c in ',"\r\n'):
+            return '"' + text.replace('"', '""') + '"'
+        if blanks:
+            return (" " if index % 2 else "\t ") + text + "  "
+        return text
+
+    def cells(row):
+        value = marked_text(int(row["ohms"]), notation) if notation else row["value"]
+        named = {"value_ohm": value, "count": "" if row["count"] is None else str(row["count"]),
+                 "measured_ohm": row["measured"] or "", "label": row["label"],
+                 "notes": row["notes"]}
+        return [named[column] for column in columns]
+
+    lines = [",".join(field(text, i) for i, text in enumerate(record))
+             for record in [list(columns)] + [cells(row) for row in rows]]
+    if blank_lines:
+        lines = [text for i, line in enumerate(lines)
+                 for text in ([line, ""] if i % 3 == 0 else [line])] + [""]
+    text = line_end.join(lines) + (line_end if final_line_end else "")
+    return ("\ufeff" if bom else "") + text
+
+
+def pieces_of(row):
+    return 1 if row["measured"] is not None else row["count"]
+
+
+def expected_takes(rows, lines):
+    """For each (ohms, quantity) of a parts list, the (row index, pieces) it takes: the rows of
+    that marked value in the file's order, each piece once, until the quantity is met."""
+    left = [pieces_of(row) for row in rows]
+    takes = []
+    for ohms, wanted in lines:
+        taken = []
+        for index, row in enumerate(rows):
+            if wanted == 0:
+                break
+            if row["ohms"] == ohms and left[index] > 0:
+                count = min(wanted, left[index])
+                left[index] -= count
+                wanted -= count
+                taken.append((index, count))
+        takes.append(taken)
+    return takes
+
+
+def piece_text(rows, index, count):
+    """How the report names the pieces taken from rows[index] of a stock list that stock_text
+    wrote without blank lines: its label or its line, and for a counted row how many."""
+    row = rows[index]
+    place = row["label"] or "line %d" % (index + 2)
+    return place if row["measured"] is not None else "%s x%d" % (place, count)
+
+
+def parse_stock_report(test, text):
+    """A report's parts list with a stock: the text before it, its rows (ohms, quantity,
+    stock, buy), the total, value by value the pieces of the stock block, and the lines after."""
+    lines = text.split("\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("Parts list, "))
+    test.assertEqual(lines[start + 1].split(),
+                     ["Value", "Quantity", "Stock", "Buy", "Power", "Used", "at"])
+    rows = []
+    at = start + 2
+    while not lines[at].startswith("Total"):
+        fields = lines[at].split()
+        # A row of its own, or where the row before goes, continued.
+        if (re.fullmatch(ORDER_CODE, fields[0]) and len(fields) >= 6
+                and all(field.isdigit() for field in fields[1:4])):
+            rows.append((parse_ohms(fields[0]),) + tuple(int(f) for f in fields[1:4]))
+        at += 1
+    fields = lines[at].split()
+    test.assertEqual(len(fields), 4, lines[at])
+    total = tuple(int(field) for field in fields[1:])
+    block = lines.index(FROM_THE_STOCK, at)
+    texts = {}
+    if lines[block + 1] == "none of the values":
+        end = block + 2
+    else:
+        test.assertEqual(lines[block + 1].split(), ["Value", "Pieces"])
+        column = lines[block + 1].index("Pieces")
+        end = block + 2
+        value = None
+        while end < len(lines) and lines[end]:
+            code = lines[end][:column].strip()
+            if code:
+                if not re.fullmatch(ORDER_CODE, code):
+                    break
+                value = parse_ohms(code)
+                test.assertNotIn(value, texts, lines[end])
+                texts[value] = []
+            texts[value].append(lines[end][column:])
+            end += 1
+    # A broken list keeps its comma at the end of the line.
+    taken = {value: " ".join(parts).split(", ") for value, parts in texts.items()}
+    return {"head": "\n".join(lines[:start]), "rows": rows, "total": total, "taken": taken,
+            "tail": lines[end:]}
+
+
+def run_with_input(arguments, data):
+    """Runs the program with data on its standard input, a pipe."""
+    completed = subprocess.run([PROGRAM] + list(arguments), input=data, capture_output=True,
+                               timeout=TIMEOUT_SECONDS)
+    return Run(completed.returncode, completed.stdout, completed.stderr)
+
+
+class StockDesignTest(unittest.TestCase):
+    """Resistors on hand (--stock, --stock-only) read back: the parts list's pieces taken row by
+    row from the stock list as this test works them out from its own rows, the report, CSV and
+    JSON agreeing, every malformed list refused in one line, and the file never written."""
+
+    SEED = 20261225
+    DESIGN = ["--source", "10k", "--load", "100k", "--db", "2"]
+    BUILDS = [("ladder", ["--steps", "8"]), ("string", ["--steps", "8"]),
+              ("relay", ["--stages", "3"])]
+
+    def setUp(self):
+        directory = tempfile.TemporaryDirectory(prefix="attenuator-stock-")
+        self.addCleanup(directory.cleanup)
+        self.directory = directory.name
+        self.written = {}
+
+    def write_stock(self, name, text):
+        """A stock list in the test's directory, its modification time set back so that any
+        write moves it; its path."""
+        path = os.path.join(self.directory, name)
+        data = text.encode("utf-8") if isinstance(text, str) else text
+        with open(path, "wb") as file:
+            file.write(data)
+        os.utime(path, ns=(STOCK_FILE_TIME_NS, STOCK_FILE_TIME_NS))
+        self.written[path] = data
+        return path
+
+    def assert_stock_files_untouched(self):
+        self.assertEqual(sorted(os.listdir(self.directory)),
+                         sorted(os.path.basename(path) for path in self.written))
+        for path, data in self.written.items():
+            with open(path, "rb") as file:
+                self.assertEqual(file.read(), data, path)
+            self.assertEqual(os.stat(path).st_mtime_ns, STOCK_FILE_TIME_NS, path)
+
+    def succeeded(self, arguments, status=0):
+        """The standard output of a run that ends with status (and with 0, says nothing)."""
+        result = run(arguments)
+        self.assertEqual(result.status, status, result.err)
+        if status == 0:
+            self.assertEqual(result.err, b"")
+        return result
+
+    def parts_of(self, arguments):
+        """The resistors' rows of the CSV parts list, as read by csv."""
+        text = self.succeeded(arguments + ["--format", "csv", "--parts"]).out.decode("ascii")
+        rows = list(csv.DictReader(io.StringIO(text, newline=""), strict=True))
+        # Every row as wide as the header, the relays' too.
+        for row in rows:
+            self.assertNotIn(None, row, row)
+            self.assertNotIn(None, row.values(), row)
+        return rows, [row for row in rows if row.get("part", "resistor") == "resistor"]
+
+    def check_agreement(self, rows, resistors, document, report):
+        """The CSV's parts (resistors), the JSON and the report hold the same stock figures, and
+        the pieces taken are those of rows, the stock list, taken in its order. Returns the
+        parsed report and, by value, the pieces as the report should name them."""
+        self.assertEqual(list(document["parts"][0])[-2:], ["in_stock", "to_buy"])
+        json_parts = [part for part in document["parts"] if part.get("part", "resistor")
+                      == "resistor"]
+        for row, part in zip(resistors, json_parts, strict=True):
+            self.assertEqual(part["value_ohm"], float(row["value_ohm"]))
+            self.assertEqual(part["positions"], row["positions"])
+            for name in ("quantity", "in_stock", "to_buy"):
+                self.assertIsInstance(part[name], int, name)
+                self.assertEqual(part[name], int(row[name]), name)
+        lines = [(float(row["value_ohm"]), int(row["quantity"])) for row in resistors]
+        figures = [(ohms, quantity, int(row["in_stock"]), int(row["to_buy"]))
+                   for (ohms, quantity), row in zip(lines, resistors)]
+        totals = tuple(sum(figure[k] for figure in figures) for k in (1, 2, 3))
+        self.assertEqual((document["summary"]["pieces_in_stock"],
+                          document["summary"]["pieces_to_buy"]), totals[1:])
+        parsed = parse_stock_report(self, report)
+        self.assertEqual(parsed["rows"], figures)
+        self.assertEqual(parsed["total"], totals)
+
+        have = {}
+        for row in rows:
+            have[row["ohms"]] = have.get(row["ohms"], 0) + pieces_of(row)
+        expected = {}
+        for (ohms, quantity, in_stock, to_buy), taken in zip(figures,
+                                                            expected_takes(rows, lines)):
+            what = "%r ohm" % ohms
+            self.assertEqual(in_stock + to_buy, quantity, what)
+            self.assertLessEqual(in_stock, have.get(ohms, 0), what)
+            self.assertEqual(in_stock, sum(count for _, count in taken), what)
+            if taken:
+                expected[ohms] = [piece_text(rows, index, count) for index, count in taken]
+        self.assertEqual(parsed["taken"], expected)
+        stock_of = {figure[0]: figure[2] for figure in figures}
+        for ohms, pieces in parsed["taken"].items():
+            counted = [re.search(r" x([0-9]+)$", piece) for piece in pieces]
+            self.assertEqual(sum(int(m.group(1)) if m else 1 for m in counted), stock_of[ohms])
+        return parsed, expected
+
+    def test_the_parts_list_takes_its_pieces_row_by_row_from_a_random_stock(self):
+        print("StockDesignTest: random stock of seed %d" % self.SEED, file=sys.stderr)
+        designs = {(build, channels): self.DESIGN + size + ["--build", build, "--series", "E24",
+                                                           "--channels", str(channels)]
+                   for build, size in self.BUILDS for channels in (1, 2)}
+        plains = {design: self.parts_of(base) for design, base in designs.items()}
+        used = {float(row["value_ohm"]) for _, plain in plains.values() for row in plain}
+        rows = random_stock(random.Random(self.SEED), 150)
+        # The ends of the file tried too: first a row of a value that a design takes, last the
+        # one row with pieces of another such value.
+        having = [row["ohms"] for row in rows if pieces_of(row) > 0]
+        ends = [i for i, row in enumerate(rows) if row["ohms"] in used and pieces_of(row) > 0]
+        alone = [i for i in ends[1:] if having.count(rows[i]["ohms"]) == 1
+                 and rows[i]["ohms"] != rows[ends[0]]["ohms"]]
+        self.assertTrue(alone, "seed %d" % self.SEED)
+        first, last = ends[0], alone[-1]
+        rows = ([rows[first]] + [row for i, row in enumerate(rows) if i not in (first, last)]
+                + [rows[last]])
+        path = self.write_stock("random.csv", stock_text(rows))
+        seen = set()
+        for build, size in self.BUILDS:
+            quantities = {}
+            for channels in (1, 2):
+                with self.subTest(build=build, channels=channels, seed=self.SEED):
+                    arguments = designs[build, channels] + ["--stock", path]
+                    listed, resistors = self.parts_of(arguments)
+                    plain_listed, plain = plains[build, channels]
+                    self.assertEqual(list(listed[0]), list(plain_listed[0]) + ["in_stock",
+                                                                               "to_buy"])
+                    # With a series the stock changes no choice: the same values and places.
+                    self.assertEqual([{name: row[name] for name in old} for row, old
+                                      in zip(resistors, plain, strict=True)], plain)
+                    document = json.loads(self.succeeded(arguments + ["--format", "json"]).out)
+                    self.assertIs(document["parameters"]["stock_only"], False)
+                    self.assertEqual(document["parameters"]["series"], "E24")
+                    report = self.succeeded(arguments).out.decode("ascii")
+                    quantities[channels] = {float(row["value_ohm"]): int(row["quantity"])
+                                            for row in resistors}
+                    parsed, expected = self.check_agreement(rows, resistors, document, report)
+                    for ohms, quantity, in_stock, to_buy in parsed["rows"]:
+                        if 0 < in_stock and 0 < to_buy:
+                            seen.add("a value partly in stock")
+                    taken = {piece for pieces in expected.values() for piece in pieces}
+                    for index in (0, len(rows) - 1):
+                        if any(piece_text(rows, index, count) in taken
+                               for count in range(1, 5)):
+                            seen.add("the first row" if index == 0 else "the last row")
+                    for pieces in expected.values():
+                        if len(pieces) > 1:
+                            seen.add("a value from more than one row")
+                        if any(piece.startswith("line ") for piece in pieces):
+                            seen.add("a row without label")
+                        if any(piece.startswith("M") for piece in pieces):
+                            seen.add("a measured piece")
+                        if any(piece.startswith("bag ") for piece in pieces):
+                            seen.add("a counted row")
+            # The quantity, and what the stock gives, is for all the channels.
+            self.assertEqual(quantities[2], {ohms: 2 * q for ohms, q in quantities[1].items()})
+        # The seed's stock tries every way a row is taken.
+        self.assertEqual(seen, {"a value partly in stock", "a value from more than one row",
+                                "a row without label", "a measured piece", "a counted row",
+                                "the first row", "the last row"},
+                         "seed %d" % self.SEED)
+        self.assert_stock_files_untouched()
+
+    def test_stock_only_chooses_among_the_values_that_have_pieces(self):
+        e12 = series_ohms(E12_MANTISSAS, 1000, 100000)
+        e24_only = [ohms for ohms in series_ohms(E24_MANTISSAS, 1000, 100000) if ohms not in e12]
+
+        def with_pieces(count):
+            # 4k7 only as measured pieces: a measured piece's marking is a value on hand.
+            return ([stock_row(ohms, count=count, label="bag %d" % ohms) for ohms in e12
+                     if ohms != 4700] +
+                    [stock_row(4700, measured="%d" % (4690 + k), label="M%d" % k)
+                     for k in range(8 if count > 1 else 1)])
+
+        empty = [stock_row(ohms, count=0, label="empty") for ohms in e24_only]
+        stocks = {
+            "ample": with_pieces(50) + empty,
+            "ample without the empty rows": with_pieces(50),
+            "wider": with_pieces(50) + [stock_row(ohms, count=50) for ohms in e24_only],
+            "one of each": with_pieces(1) + empty,
+        }
+        paths = {name: self.write_stock(name.replace(" ", "_") + ".csv", stock_text(rows))
+                 for name, rows in stocks.items()}
+        formats = {"report": [], "csv": ["--format", "csv"], "json": ["--format", "json"],
+                   "parts": ["--format", "csv", "--parts"]}
+        for build, size in self.BUILDS:
+            with self.subTest(build=build):
+                outputs = {}
+                for name, path in paths.items():
+                    arguments = (self.DESIGN + size + ["--build", build, "--channels", "2",
+                                                       "--stock-only", "--stock", path])
+                    outputs[name] = {kind: run(arguments + extra)
+                                     for kind, extra in formats.items()}
+
+                def values_of(name):
+                    return {float(row["value_ohm"]) for row in csv.DictReader(
+                        io.StringIO(outputs[name]["parts"].out.decode("ascii"), newline=""))
+                        if row.get("part", "resistor") == "resistor"}
+
+                for name, on_hand in (("ample", e12), ("wider", e12 + e24_only)):
+                    for kind in formats:
+                        self.assertEqual(outputs[name][kind].status, 0,
+                                         outputs[name][kind].err)
+                        self.assertEqual(outputs[name][kind].err, b"", (name, kind))
+                    self.assertLessEqual(values_of(name), set(map(float, on_hand)), name)
+                    document = json.loads(outputs[name]["json"].out)
+                    self.assertIsNone(document["parameters"]["series"])
+                    self.assertIs(document["parameters"]["stock_only"], True)
+                    self.assertEqual(document["summary"]["pieces_to_buy"], 0)
+                    self.assertIn("Stock values: %d values on hand, %s build"
+                                  % (len(on_hand), build),
+                                  outputs[name]["report"].out.decode("ascii"))
+                # Rows without pieces are no values to choose from, though the wider stock shows
+                # that those values would be chosen.
+                for kind in formats:
+                    self.assertEqual(outputs["ample"][kind].out,
+                                     outputs["ample without the empty rows"][kind].out, kind)
+                self.assertTrue(values_of("wider") & set(map(float, e24_only)))
+
+                # Too few pieces: the same choice written in full, and the shortfall.
+                short, ample = outputs["one of each"], outputs["ample"]
+                missing = set()
+                for kind in formats:
+                    self.assertEqual(short[kind].status, 7, (kind, short[kind].err))
+                    match = SHORT_LINE.fullmatch(short[kind].err)
+                    self.assertIsNotNone(match, short[kind].err)
+                    self.assertEqual(match.group(2) == b"piece", match.group(1) == b"1")
+                    missing.add(int(match.group(1)))
+                self.assertEqual(len(missing), 1)
+                self.assertEqual(short["csv"].out, ample["csv"].out)
+                text = short["json"].out.decode("ascii")
+                self.assertTrue(text.endswith("}\n"))
+                document = json.loads(text)
+                self.assertEqual({document["summary"]["pieces_to_buy"]}, missing)
+                # All but what the counts decide.
+                def chosen(whole):
+                    summary = {key: value for key, value in whole["summary"].items()
+                               if not key.startswith("pieces_")}
+                    return {key: value for key, value in whole.items()
+                            if key != "parts"} | {"summary": summary}
+
+                self.assertEqual(chosen(document), chosen(json.loads(ample["json"].out)))
+                rows = list(csv.DictReader(io.StringIO(short["parts"].out.decode("ascii"),
+                                                       newline="")))
+                resistors = [row for row in rows if row.get("part", "resistor") == "resistor"]
+                parsed, _ = self.check_agreement(stocks["one of each"], resistors, document,
+                                                 short["report"].out.decode("ascii"))
+                whole = parse_stock_report(self, ample["report"].out.decode("ascii"))
+                self.assertEqual(parsed["head"], whole["head"])
+                self.assertEqual(parsed["tail"], whole["tail"])
+                self.assertEqual([row[:2] for row in parsed["rows"]],
+                                 [row[:2] for row in whole["rows"]])
+                self.assertEqual({parsed["total"][2]}, missing)
+                self.assertGreater(parsed["total"][1], 0)
+        self.assert_stock_files_untouched()
+
+    def test_a_malformed_stock_list_is_refused_in_one_line(self):
+        # (what, the file's text, the line named (None for the file as a whole), the rule)
+        cases = [
+            ("no value_ohm column", "count,measured_ohm,label\n2,,a\n", 1,
+             r"no column value_ohm \(.*\)"),
+            ("neither count nor measured_ohm", "value_ohm,label,notes\n4k7,a,b\n", 1,
+             r"no column count or measured_ohm \(.*\)"),
+            ("a negative count", "value_ohm,count\n4k7,3\n10k,-2\n", 3,
+             r"count '-2' is not a count \(.*\)"),
+            ("not a resistance, after a blank line", "value_ohm,count\n4k7,3\n\n4k7 ohm,2\n", 4,
+             r"value_ohm '4k7 ohm' is not a resistance \(.*\)"),
+            ("count and measured_ohm in one row", "value_ohm,count,measured_ohm\r\n"
+             "10k,1,\r\n10k,1,10.1k\r\n", 3, r"both count and measured_ohm.*"),
+            ("a measured piece 30 % high", "value_ohm,measured_ohm,label\n10k,9.9k,A\n"
+             "10k,13k,B\n", 3, r"measured_ohm '13k' is more than 20 % from the marked 10k"),
+            ("a measured piece 30 % low", "value_ohm,measured_ohm\n10k,7k\n", 2,
+             r"measured_ohm '7k' is more than 20 % from the marked 10k"),
+            ("an unclosed quote on line 3", 'value_ohm,count,label\n4k7,3,a\n10k,2,"bag 1\n'
+             "22k,1,b\n", 3, r"a quoted field is not closed"),
+            ("a control character in a label", "value_ohm,count,label\n4k7,3,a\n"
+             "10k,2,bag\x071\n", 3, r"label 'bag'\$'\\a''1' is not printable ASCII.*"),
+            ("a quoted line break counts as a line", 'value_ohm,count,notes\n4k7,3,"two\n'
+             'lines"\n10k,x,b\n', 4, r"count 'x' is not a count \(.*\)"),
+            ("a row with too few fields", "value_ohm,count,label\n4k7,3,a\n10k,2\n", 3,
+             r"2 fields where the first line has 3"),
+            ("a label too long", "value_ohm,count,label\n4k7,3,%s\n" % ("x" * 33), 2,
+             r"label 'x{33}' is longer than 32 characters"),
+            ("an empty file", "", None, r"empty: .*value_ohm.*"),
+            ("a byte order mark and blank lines", "\ufeff\n\r\n\n", None, r"empty: .*"),
+        ]
+        for what, text, line, rule in cases:
+            path = self.write_stock("stock list %d.csv" % len(self.written), text)
+            head = "attenuator: --stock '%s': " % path + ("line %d: " % line if line else "")
+            for extra in (["--series", "E24"], ["--stock-only", "--format", "json"],
+                          ["--build", "relay", "--stages", "3", "--series", "E24",
+                           "--format", "csv", "--parts"]):
+                size = [] if "relay" in extra else ["--steps", "8"]
+                with self.subTest(what, options=extra):
+                    result = run(self.DESIGN + size + extra + ["--stock", path])
+                    self.assertEqual(result.status, 2, result.err)
+                    self.assertEqual(result.out, b"")
+                    self.assertTrue(all(0x20 <= byte < 0x7f for byte in result.err[:-1]),
+                                    result.err)
+                    message = result.err.decode("ascii")
+                    self.assertTrue(message.startswith(head), message)
+                    self.assertRegex(message[len(head):], "^" + rule + "\n$")
+
+        # At the limits that the rules name, a row is taken.
+        accepted = self.write_stock("limits.csv", "value_ohm,count,measured_ohm,label\n"
+                                    "1,1000000,,%s\n10M,0,,\n10k,,8.01k,\n10k,,11990,\n"
+                                    % ("x" * 32))
+        self.succeeded(self.DESIGN + ["--steps", "8", "--series", "E24", "--stock", accepted])
+
+        without_pieces = self.write_stock("without pieces.csv", "value_ohm,count\n4k7,0\n")
+        directory = self.directory
+        missing = os.path.join(directory, "missing.csv")
+        design = self.DESIGN + ["--steps", "8"]
+        cases = [
+            (design + ["--stock", without_pieces],
+             r"attenuator: --stock goes with .*--series.* or --stock-only"),
+            (design + ["--stock-only"], r"attenuator: --stock-only goes with --stock"),
+            (design + ["--series", "E24", "--stock", missing],
+             re.escape("attenuator: --stock '%s': No such file or directory" % missing)),
+            (design + ["--series", "E24", "--stock", directory],
+             re.escape("attenuator: --stock '%s': Is a directory" % directory)),
+            (design + ["--stock-only", "--stock", without_pieces],
+             re.escape("attenuator: --stock '%s': no pieces to choose from with --stock-only"
+                       % without_pieces)),
+        ]
+        for arguments, line in cases:
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.status, 2, result.err)
+                self.assertEqual(result.out, b"")
+                self.assertRegex(result.err.decode("ascii"), "^" + line + "\n$")
+        # With a series, a stock without pieces is a stock: every piece is to buy.
+        document = json.loads(self.succeeded(design + ["--series", "E24", "--stock",
+                                                       without_pieces, "--format", "json"]).out)
+        self.assertEqual(document["summary"]["pieces_in_stock"], 0)
+        self.assert_stock_files_untouched()
+
+    SHEET = [
+        stock_row(3600, count=2, label="bag 3, shelf A"),
+        stock_row(3600, measured="3.58k", label="M1", notes="tested 2019, ok"),
+        stock_row(6800, count=3, label='drawer "B", left'),
+        stock_row(2400, count=1),
+        stock_row(10000, count=4, label="bag 10", notes="from the kit"),
+        stock_row(5100, measured="5130", label="M2, tested"),
+        stock_row(11000, count=2, label="bag 11"),
+        stock_row(4300, count=1, label="x"),
+        stock_row(8200, count=0, label="empty bag", notes="order more"),
+        stock_row(2000, count=5, label="bag 2"),
+        stock_row(7500, count=1, label="b"),
+        stock_row(9100, count=2),
+        stock_row(5600, count=1, label="d"),
+        stock_row(6200, count=1, label="e", notes='said "6k2"'),
+        stock_row(1000, count=3, label="f"),
+        stock_row(15000, count=2, label="g"),
+        stock_row(22000, count=1, label="h"),
+        stock_row(8200, measured="8.25k", label="M3"),
+    ]
+
+    def test_spreadsheet_forms_and_a_pipe_give_the_plain_files_design(self):
+        plain = stock_text(self.SHEET)
+        plain_path = self.write_stock("plain.csv", plain)
+        with_notes = ("value_ohm", "notes", "count", "measured_ohm", "label")
+        # (what, the writer's options, whether every row keeps its line)
+        variants = [
+            ("a byte order mark", {"bom": True}, True),
+            ("CR LF line ends", {"line_end": "\r\n"}, True),
+            ("every field quoted", {"quote_all": True}, True),
+            ("blanks around the fields", {"blanks": True}, True),
+            ("a column notes", {"columns": with_notes}, True),
+            ("the columns in another order",
+             {"columns": ("label", "measured_ohm", "notes", "count", "value_ohm")}, True),
+            ("values in plain ohms", {"notation": "plain"}, True),
+            ("values as decimals", {"notation": "decimal"}, True),
+            ("no line end at the end", {"final_line_end": False}, True),
+            ("as a spreadsheet saves it", {"bom": True, "line_end": "\r\n", "quote_all": True,
+                                           "columns": with_notes}, True),
+            ("blank lines", {"blank_lines": True}, False),
+        ]
+        formats = {"report": [], "parts": ["--format", "csv", "--parts"],
+                   "json": ["--format", "json"]}
+        modes = {"series": ["--series", "E24"], "stock-only": ["--stock-only"]}
+        design = self.DESIGN + ["--steps", "8", "--channels", "2"]
+
+        def outputs(mode, stock, data=None):
+            results = {}
+            for kind, extra in formats.items():
+                arguments = design + modes[mode] + extra + ["--stock", stock]
+                result = run(arguments) if data is None else run_with_input(arguments, data)
+                results[kind] = (result.status, result.out, result.err)
+            return results
+
+        expected = {mode: outputs(mode, plain_path) for mode in modes}
+        # The plain file's labels, commas and quotes and all, stand in the report as written.
+        report = expected["series"]["report"][1].decode("ascii")
+        parsed = parse_stock_report(self, report)
+        block = "\n".join(report.split("\n")[report.split("\n").index(FROM_THE_STOCK):])
+        # Each value in stock takes its first row with pieces.
+        shown = [next(row for row in self.SHEET if row["ohms"] == ohms and pieces_of(row) > 0)
+                 ["label"] for ohms, _, in_stock, _ in parsed["rows"] if in_stock > 0]
+        self.assertTrue(any("," in label for label in shown), shown)
+        for label in filter(None, shown):
+            self.assertIn(label, block)
+        for mode in modes:
+            self.assertIn(expected[mode]["json"][0], (0, 7))
+            self.assertGreater(json.loads(expected[mode]["json"][1])["summary"]
+                               ["pieces_in_stock"], 0, mode)
+
+        for what, options, same_lines in variants:
+            path = self.write_stock(what.replace(" ", "_") + ".csv",
+                                    stock_text(self.SHEET, **options))
+            for mode in modes:
+                with self.subTest(what, mode=mode):
+                    got = outputs(mode, path)
+                    for kind in formats:
+                        if kind == "report" and not same_lines:
+                            continue
+                        self.assertEqual(got[kind], expected[mode][kind], kind)
+        # The stock list read from a pipe.
+        for mode in modes:
+            with self.subTest("from a pipe", mode=mode):
+                self.assertEqual(outputs(mode, "/dev/stdin", plain.encode("ascii")),
+                                 expected[mode])
+        self.assert_stock_files_untouched()
 
 
 if __name__ == "__main__":
