@@ -173,7 +173,8 @@ bool take_stock(const std::vector<std::string>& arguments,
         const bool measured_ok =
             !row.measured_ohm ||
             (finite_positive(*row.measured_ohm) && row.count == 1 &&
-             std::fabs(*row.measured_ohm - row.value_ohm) <= 0.2 * row.value_ohm);
+             std::fabs(*row.measured_ohm - row.value_ohm) <=
+                 attenuator::cli::MEASURED_DEVIATION_MAX_PERCENT / 100.0 * row.value_ohm);
         if (!resistance_in_range(row.value_ohm) || row.count < 0 ||
             row.count > attenuator::cli::STOCK_COUNT_MAX || !measured_ok || row.line <= line ||
             row.label.size() > attenuator::cli::STOCK_LABEL_MAX) {

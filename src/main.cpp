@@ -1,3 +1,4 @@
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,13 +20,19 @@ using namespace attenuator;
 int main(int argc, char** argv) {
     platform::hold_closed_standard_descriptors();
     cli::CommandLine command_line = cli::read_command_line(argc, argv);
+    platform::console_init();
     if (command_line.request == cli::Request::design || command_line.dialogue_sections) {
-        if (std::optional<std::string> refusal = cli::read_stock_file(command_line.design)) {
-            command_line.request = cli::Request::refused;
-            command_line.refusals.push_back(std::move(*refusal));
+        try {
+            if (std::optional<std::string> refusal = cli::read_stock_file(command_line.design)) {
+                command_line.request = cli::Request::refused;
+                command_line.refusals.push_back(std::move(*refusal));
+            }
+        } catch (const std::bad_alloc&) {
+            platform::write_error_line("attenuator: ",
+                                       "not enough memory to read the stock list (--stock)");
+            return EXIT_STATUS_OUT_OF_MEMORY;
         }
     }
-    platform::console_init();
     switch (command_line.request) {
         case cli::Request::help:
             platform::write_output(cli::usage_text());

@@ -141,7 +141,7 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::stock, "stock", 0, "FILE", OptionGroup::standard, false,
      "the resistors on hand, a CSV file whose first line names its\n"
      "columns: value_ohm (as marked: 4k7), then count (pieces) or\n"
-     "measured_ohm (one measured piece), and label (where it is).\n"
+     "measured_ohm (one measured piece), and optionally label.\n"
      "The parts list takes its pieces from it for all the channels\n"
      "and says how many of each value are still to buy",
      nullptr, true, true},
@@ -149,15 +149,16 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "with --stock, in place of --series: choose only from the\n"
      "values the stock has (standard values or not); exit status 7\n"
      "where it has too few pieces of them for the design",
-     nullptr, true},
+     nullptr, true, false, true},
     {OptionId::tolerance, "tolerance", 0, "P", OptionGroup::tolerance, false,
      "every resistor within +-P percent (1, 0.1, 1%; above 0, at\n"
-     "most 20): the chosen standard values with --series, else the\n"
-     "ideal values. Gives the exact worst case and, of random\n"
-     "builds, the 99% interval of the attenuation and of the input\n"
-     "resistance and the 99th percentile of the difference between\n"
-     "two channels. Each resistor is drawn uniformly within its\n"
-     "band: a maker guarantees the band, not the shape inside it.",
+     "most 20): the chosen values with --series or --stock-only,\n"
+     "else the ideal values. Gives the exact worst case and, of\n"
+     "random builds, the 99% interval of the attenuation and of the\n"
+     "input resistance and the 99th percentile of the difference\n"
+     "between two channels. Each resistor is drawn uniformly\n"
+     "within its band: a maker guarantees the band, not the shape\n"
+     "inside it.",
      nullptr, true},
     {OptionId::trials, "trials", 0, "N", OptionGroup::tolerance, false,
      "random stereo builds (100000, the default; 100 to 10000000)", nullptr, true},

@@ -62,6 +62,9 @@ struct OptionEntry {
     bool in_dialogue = false;
     // The value names a file, which the completion offers.
     bool names_file = false;
+    // The synopsis shows it as the alternative to its group's first option, which it stands
+    // in for.
+    bool replaces_first = false;
 
     bool takes_value() const { return !value_name.empty(); }
 };

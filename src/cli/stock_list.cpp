@@ -1,5 +1,6 @@
 #include "cli/stock_list.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -62,7 +63,7 @@ std::variant<standard::Stock, StockRefusal> read_stock_list(std::string_view tex
         }
         return StockRefusal{0,
                             "empty: its first line names the columns value_ohm, then count or "
-                            "measured_ohm, and label"};
+                            "measured_ohm, and optionally label"};
     }
     // Where each column stands in a record.
     std::array<std::optional<std::size_t>, COLUMN_COUNT> at;
@@ -81,7 +82,7 @@ std::variant<standard::Stock, StockRefusal> read_stock_list(std::string_view tex
         }
     }
     constexpr std::string_view COLUMNS =
-        " (the columns are value_ohm, then count or measured_ohm, and label)";
+        " (the columns are value_ohm, then count or measured_ohm, and optionally label)";
     if (!at[value_column]) {
         return StockRefusal{header.line, "no column value_ohm" + std::string(COLUMNS)};
     }
@@ -94,6 +95,12 @@ std::variant<standard::Stock, StockRefusal> read_stock_list(std::string_view tex
         const auto refused = [&record](std::string rule) {
             return StockRefusal{record.line, std::move(rule)};
         };
+        // A row of blanks or of empty cells, as a spreadsheet saves an empty row, is a blank
+        // line.
+        if (std::ranges::all_of(record.fields,
+                                [](const std::string& field) { return trimmed(field).empty(); })) {
+            continue;
+        }
         if (record.fields.size() != header.fields.size()) {
             return refused(std::to_string(record.fields.size()) +
                            (record.fields.size() == 1 ? " field" : " fields") +

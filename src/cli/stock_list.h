@@ -26,8 +26,9 @@ inline constexpr std::size_t STOCK_LABEL_MAX = 32;
 // the program takes. A reading beyond it is a slip of the meter or of the pen.
 inline constexpr double MEASURED_DEVIATION_MAX_PERCENT = 20.0;
 
-// The most bytes of a stock list.
-inline constexpr std::size_t STOCK_FILE_MAX_BYTES = 16u << 20u;
+// The most bytes of a stock list: a mebibyte, some 50000 rows, more than a builder's drawers
+// hold, and read in tens of megabytes of memory.
+inline constexpr std::size_t STOCK_FILE_MAX_BYTES = 1u << 20u;
 
 // Why a stock list is refused: the line (from 1; 0 for the file as a whole) and the rule.
 struct StockRefusal {

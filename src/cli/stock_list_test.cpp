@@ -27,6 +27,9 @@ TEST(StockList, RowsOfCountsAndMeasuredPiecesByTheirColumnNames) {
         // Measured pieces at the edges of their band, and below the 1 ohm a marked value needs.
         {"value_ohm,measured_ohm\n1,0.8\n10M,12M\n",
          {{1.0, 1, 0.8, "", 2}, {10e6, 1, 12e6, "", 3}}},
+        // Rows a spreadsheet saves empty, and a line of blanks, are blank lines.
+        {"value_ohm,count,label\n,,\n 1k , 2,a\n \t \n\"\",,\n",
+         {{1000.0, 2, std::nullopt, "a", 3}}},
         // The first line alone: a stock of nothing.
         {"value_ohm,count\n", {}},
     };
@@ -55,14 +58,14 @@ struct Refused {
 
 TEST(StockList, EachFaultRefusedWithItsLineAndRule) {
     const std::string columns =
-        " (the columns are value_ohm, then count or measured_ohm, and label)";
+        " (the columns are value_ohm, then count or measured_ohm, and optionally label)";
     const Refused cases[] = {
         {"", 0,
          "empty: its first line names the columns value_ohm, then count or measured_ohm, and "
-         "label"},
+         "optionally label"},
         {"\n\n", 0,
          "empty: its first line names the columns value_ohm, then count or measured_ohm, and "
-         "label"},
+         "optionally label"},
         {"value,count\n1k,2\n", 1, "no column value_ohm" + columns},
         {"value_ohm,label\n1k,a\n", 1, "no column count or measured_ohm" + columns},
         {"value_ohm,count,Count,count\n", 1, "the column count is named twice"},

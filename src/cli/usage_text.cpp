@@ -1,5 +1,6 @@
 #include "cli/usage_text.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,16 @@ std::string synopsis() {
             case OptionGroup::tolerance: {
                 std::vector<std::string>& items =
                     groups[entry.group == OptionGroup::standard ? 0 : 1];
+                if (entry.replaces_first && !items.empty()) {
+                    // The group's first option, wherever the forms have it, gets its
+                    // alternative: "[--series S | --stock-only".
+                    const std::string first = items.front();
+                    for (std::vector<std::string>* form :
+                         {&items, &relay_options, &dialogue_groups[0], &dialogue_groups[1]}) {
+                        std::replace(form->begin(), form->end(), first, first + " | " + label);
+                    }
+                    break;
+                }
                 items.push_back(items.empty() ? "[" + label : "[" + label + "]");
                 if (entry.group == OptionGroup::standard && entry.id != OptionId::build) {
                     relay_options.push_back(items.back());

@@ -16,6 +16,8 @@ int write_command_design(const DesignRequest& request) {
         platform::StandardOutputSink screen;
         put_outcome(screen, request, outcome);
         if (const std::int64_t missing = pieces_short(request, outcome); missing > 0) {
+            // The design first, whole, where both go to one file.
+            platform::flush_output();
             platform::write_error_line("attenuator: ",
                                        "the stock is " + std::to_string(missing) +
                                            (missing == 1 ? " piece" : " pieces") +

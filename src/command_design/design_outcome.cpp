@@ -60,7 +60,7 @@ DesignOutcome compute_outcome(const DesignRequest& request) {
 DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder) {
     DesignOutcome outcome;
     outcome.ladder = std::move(ladder);
-    if (choice_values(request)) {
+    if (chooses_values(request)) {
         outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
         outcome.parts = make_parts_list(request, outcome.chosen->build);
     }
@@ -89,7 +89,8 @@ void put_sections(platform::TextSink& sink, const DesignRequest& request,
         if (outcome.chosen) {
             sink.put("\n");
         }
-        put_tolerance_section(sink, *outcome.tolerance, request.build, outcome.chosen.has_value());
+        put_tolerance_section(sink, *outcome.tolerance, request.build,
+                              outcome.chosen ? &*outcome.chosen : nullptr);
     }
 }
 

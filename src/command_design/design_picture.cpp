@@ -54,14 +54,6 @@ std::vector<std::string> lines_of(const std::string& paragraph, std::size_t widt
     return lines;
 }
 
-std::string capitalised(std::string_view word) {
-    std::string text(word);
-    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
-        text.front() = static_cast<char>(text.front() - 'a' + 'A');
-    }
-    return text;
-}
-
 // The values chosen from, "E24 values" or "stock values"; empty without a choice.
 std::string values_label(const DesignRequest& request) {
     if (request.stock_only) {

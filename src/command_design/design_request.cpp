@@ -54,6 +54,10 @@ std::vector<formats::Field> design_parameters(const DesignRequest& request) {
     return parameters;
 }
 
+bool chooses_values(const DesignRequest& request) {
+    return request.series || (request.stock_only && request.stock);
+}
+
 std::optional<standard::ValueSet> choice_values(const DesignRequest& request) {
     if (request.stock_only && request.stock) {
         return standard::stock_values(*request.stock);

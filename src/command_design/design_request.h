@@ -100,6 +100,9 @@ struct DesignRequest {
 // db_per_step and steps, its mute position null; then mute, true, where there is one.
 std::vector<formats::Field> design_parameters(const DesignRequest& request);
 
+// Whether the request asks for standard values: a series, or the stock's values.
+bool chooses_values(const DesignRequest& request);
+
 // The values the request's standard values are chosen from: its series, or with stock_only
 // the stock's (which has pieces, as reading it makes sure); none without standard values.
 std::optional<standard::ValueSet> choice_values(const DesignRequest& request);

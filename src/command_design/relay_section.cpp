@@ -131,7 +131,7 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     relay.extremes.delta_ohm = relay.extremes.max_ohm - relay.extremes.min_ohm;
     relay.switching = topology::relay_switching(ideal_losses);
     relay.channels = request.channels;
-    if (choice_values(request)) {
+    if (chooses_values(request)) {
         relay.chosen = choose_standard_values(request, relay.design);
         relay.parts = make_parts_list(request, relay.chosen->build, termination_role(relay.stages));
         std::vector<double> real_losses;
@@ -235,7 +235,7 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
     if (relay.tolerance) {
         sink.put("\n");
         put_tolerance_section(sink, *relay.tolerance, topology::BuildKind::relay,
-                              relay.chosen.has_value());
+                              relay.chosen ? &*relay.chosen : nullptr);
     }
 }
 

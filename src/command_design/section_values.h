@@ -30,6 +30,15 @@ inline std::string counted_text(std::int64_t count, std::string_view noun) {
     return whole_text(count).append(" ").append(noun).append(count == 1 ? "" : "s");
 }
 
+// A word with its first letter in upper case: "Ladder", "Stock".
+inline std::string capitalised(std::string_view word) {
+    std::string text(word);
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') {
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    }
+    return text;
+}
+
 // How the report names and numbers the rows of a table: the rotary builds' positions from 1,
 // the relay build's codes (its relays' binary number) from 0.
 struct Numbering {

@@ -161,8 +161,15 @@ standard::BuildFigures choose_standard_values(const DesignRequest& request,
         topology.standard_values(design, values, request.combine, rule);
     standard::BuildFigures figures =
         standard::figures_of(design, values, request.combine, rule, std::move(choice.build));
-    figures.exact_search = choice.exact;
+    figures.search = choice.search;
     return figures;
+}
+
+std::string_view values_kind(const standard::BuildFigures* chosen) {
+    if (chosen == nullptr) {
+        return "ideal";
+    }
+    return chosen->values.series() ? "standard" : "stock";
 }
 
 void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology::BuildKind build) {
@@ -173,8 +180,8 @@ void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology:
                : counted_text(static_cast<std::int64_t>(figures.values.values().size()), "value") +
                      " on hand";
     put_formatted(sink, "%s values: %s, %s build%s\n",
-                  {series ? "Standard" : "Stock", std::string_view(values), topology.name,
-                   figures.combine ? ", pairs where they earn their place" : ""});
+                  {std::string_view(capitalised(values_kind(&figures))), std::string_view(values),
+                   topology.name, figures.combine ? ", pairs where they earn their place" : ""});
     // The slack is the user's, with as many figures as it takes.
     const std::string slack = formats::shortest_text(figures.rule.slack_db);
     const int window = figures.rule.window;
@@ -184,10 +191,24 @@ void put_standard_heading(TextSink& sink, const BuildFigures& figures, topology:
                                               window == 1 ? "" : "s"});
     sink.put(wrapped_text(rule));
     sink.put("\n");
-    if (!figures.exact_search) {
-        sink.put(
-            "Search: the best a bounded search finds; the design is beyond what the exact\n"
-            "search takes (a narrower window or a smaller source load brings it in)\n");
+    switch (figures.search) {
+        case standard::Search::exact:
+            break;
+        case standard::Search::beyond_work:
+            sink.put(
+                "Search: the best a bounded search finds; the design is beyond what the exact\n"
+                "search takes (a narrower window or a smaller source load brings it in)\n");
+            break;
+        case standard::Search::fractional_values:
+            sink.put(
+                "Search: the best a bounded search finds; a value of the stock is no whole\n"
+                "number of hundredths of an ohm, which the exact search counts in\n");
+            break;
+        case standard::Search::outside_window:
+            sink.put(
+                "Search: no string of the values keeps every R1 within the window; the best\n"
+                "a bounded search finds, beyond it (a wider window may bring one in)\n");
+            break;
     }
     if (figures.combine) {
         sink.put(wrapped_text(formatted_text(
@@ -350,7 +371,9 @@ void append_standard_summary(std::vector<formats::Field>& summary, const BuildFi
                        optional_cell(figures.worst_step_db, &standard::WorstError::error)});
     summary.push_back({"input_error_worst_pct", figures.worst_input_percent.error});
     summary.push_back({"pairs_used", std::int64_t{figures.pairs}});
-    summary.push_back({"search", std::string_view(figures.exact_search ? "exact" : "bounded")});
+    summary.push_back(
+        {"search",
+         std::string_view(figures.search == standard::Search::exact ? "exact" : "bounded")});
 }
 
 void append_stock_summary(std::vector<formats::Field>& summary, const PartsList& parts) {

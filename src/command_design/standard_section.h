@@ -24,6 +24,10 @@ namespace attenuator::command_design {
 standard::BuildFigures choose_standard_values(const DesignRequest& request,
                                               const model::IdealDesign& design);
 
+// What the chosen values are, as the report names them: "standard" (a series'), "stock" (the
+// stock's), or for no choice (null) "ideal".
+std::string_view values_kind(const standard::BuildFigures* chosen);
+
 // The decimals of the input error in the tables.
 inline constexpr int PERCENT_DECIMALS = 2;
 

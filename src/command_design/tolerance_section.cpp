@@ -33,14 +33,13 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::I
 }
 
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           topology::BuildKind build, bool standard_values) {
+                           topology::BuildKind build, const standard::BuildFigures* chosen) {
     const Numbering& numbering = build == topology::BuildKind::relay ? CODES : POSITIONS;
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
     // The tolerance and the seed are the user's, with as many figures as they take.
-    sink.put(wrapped_text(
-        formatted_text("Tolerance: every resistor within +-%s %% of its %s value, %s build",
-                       {std::string_view(percent), standard_values ? "standard" : "ideal",
-                        topology::build_name(build)})));
+    sink.put(wrapped_text(formatted_text(
+        "Tolerance: every resistor within +-%s %% of its %s value, %s build",
+        {std::string_view(percent), values_kind(chosen), topology::build_name(build)})));
     sink.put("\n");
     sink.put(wrapped_text(
         formatted_text("%d stereo builds, each resistor drawn uniformly within its band, seed %s",
@@ -83,7 +82,7 @@ void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
     put_unbuildable_note(
         sink, std::ranges::find(analysis.unbuildable, true) != analysis.unbuildable.end());
     // Without a standard section, which says how a mute position is wired, this one does.
-    if (!standard_values && build != topology::BuildKind::relay && !analysis.grounded.empty() &&
+    if (chosen == nullptr && build != topology::BuildKind::relay && !analysis.grounded.empty() &&
         analysis.grounded.back()) {
         put_mute_note(sink, build, static_cast<int>(analysis.grounded.size()));
     }

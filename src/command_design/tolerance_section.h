@@ -11,6 +11,7 @@
 #include "formats/table.h"
 #include "model/build.h"
 #include "report/report_formatter.h"
+#include "standard/build_figures.h"
 #include "tolerance/monte_carlo.h"
 #include "tolerance/worst_case.h"
 #include "topology/topologies.h"
@@ -37,9 +38,10 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::I
 
 // The report's section: the tolerance and the runs, per position (or, in the relay build,
 // code) the worst-case and the 99 % attenuation range, the channel mismatch and the input
-// resistance ranges, then the worst.
+// resistance ranges, then the worst. chosen is the build's chosen values, or null for the
+// ideal ones.
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
-                           topology::BuildKind build, bool standard_values);
+                           topology::BuildKind build, const standard::BuildFigures* chosen);
 
 // Appends the columns attenuation_worst_low_db, attenuation_worst_high_db,
 // attenuation_p99_low_db, attenuation_p99_high_db, mismatch_p99_db, input_worst_low_ohm,

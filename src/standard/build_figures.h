@@ -37,15 +37,19 @@ struct WorstError {
     int position = 0;
 };
 
+// How a choice's search ended: at the exact optimum of the rule in its window, or with the
+// best a bounded search finds, since the design lies beyond the work the exact search may take,
+// a value is no whole number of hundredths of an ohm (the exact string search's unit), or no
+// string of the values keeps every R1 within the window.
+enum class Search { exact, beyond_work, fractional_values, outside_window };
+
 struct BuildFigures {
     ValueSet values = Series::e24;  // the values chosen from
     bool combine = false;           // a resistor may be two values joined
     ChoiceRule rule;                // the rule the values were chosen by
     model::Build build;             // the chosen values
     int pairs = 0;                  // the parts that are two values joined
-    // The values are the exact optimum of the rule in its window; false where the design
-    // lies beyond what an exact search can take and a bounded search gave its best.
-    bool exact_search = true;
+    Search search = Search::exact;
     std::vector<PositionFigures> positions;
     WorstError worst_attenuation_db;
     std::optional<WorstError> worst_step_db;  // none for a single position

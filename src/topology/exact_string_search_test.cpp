@@ -243,7 +243,7 @@ TEST(ExactStringSearch, ReachesTheOptimumWhereTheBeamFellShort) {
         const IdealDesign design = reference_design(c.source, c.load, c.step_db, c.count);
         const StandardChoice choice =
             standard_string(design, c.series, false, {0.0, STRING_WINDOW});
-        ASSERT_TRUE(choice.exact);
+        ASSERT_EQ(choice.search, standard::Search::exact);
         const model::Build& build = choice.build;
         double worst = 0.0;
         for (std::size_t i = 1; i < build.positions.size(); ++i) {
@@ -283,7 +283,7 @@ TEST(ExactStringSearch, AStringFromTheInputMatchesEveryStringTried) {
                 const BruteForce::Rule expected = brute.rule(slack);
                 const StandardChoice choice =
                     standard_string(design, c.series, false, {slack, STRING_WINDOW});
-                ASSERT_TRUE(choice.exact);
+                ASSERT_EQ(choice.search, standard::Search::exact);
                 const model::Build& build = choice.build;
                 ASSERT_EQ(build.positions.size(), design.positions.size());
                 ASSERT_NE(model::find_part(build, {1, model::Arm::series}), nullptr);
@@ -378,7 +378,7 @@ TEST(ExactStringSearch, BeyondTheBoundTheBeamBuilds) {
                 EXPECT_GT(ExactStringSearch(design, c.series, wide.window).work(),
                           EXACT_WORK_BOUND);
                 const StandardChoice choice = standard_string(design, c.series, false, wide);
-                EXPECT_FALSE(choice.exact);
+                EXPECT_EQ(choice.search, standard::Search::beyond_work);
                 const model::Build& build = choice.build;
                 ASSERT_EQ(build.positions.size(), design.positions.size());
                 Errors worst{0.0, 0.0};

@@ -2,15 +2,14 @@
 #pragma once
 
 #include "model/build.h"
+#include "standard/build_figures.h"
 
 namespace attenuator::topology {
 
-// The chosen build, and whether its search reached the exact optimum of the rule in its
-// window (false where the design lies beyond what an exact search takes and a bounded one
-// gave its best).
+// The chosen build, and how its search ended.
 struct StandardChoice {
     model::Build build;
-    bool exact = true;
+    standard::Search search = standard::Search::exact;
 };
 
 }  // namespace attenuator::topology

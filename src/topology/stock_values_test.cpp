@@ -155,19 +155,24 @@ TEST(StockValues, TheLaddersChoiceIsTheRulesBestOverEveryPair) {
     }
 }
 
-TEST(StockValues, TheStringsExactSearchTakesWholeHundredthsAlone) {
+TEST(StockValues, TheStringsSearchSaysHowItEnded) {
     const model::IdealDesign design = testing::reference_design(10e3, 100e3, 2.0, 6);
     const standard::ChoiceRule rule{standard::DEFAULT_SLACK_DB, STRING_WINDOW};
     const std::span<const double> e24 = standard::series_values(standard::Series::e24);
     std::vector<double> values(e24.begin(), e24.end());
     const StandardChoice whole = standard_string(design, ValueSet::of_values(values), false, rule);
-    EXPECT_TRUE(whole.exact);
+    EXPECT_EQ(whole.search, standard::Search::exact);
     // A value between hundredths: no sum of the string is a whole number of them.
     values.push_back(1234.567);
     const StandardChoice between =
         standard_string(design, ValueSet::of_values(values), false, rule);
-    EXPECT_FALSE(between.exact);
+    EXPECT_EQ(between.search, standard::Search::fractional_values);
     model::check_build(between.build);
+    // Values too far apart for any string to keep R1(2), about 2k, within a step of 10k to 22k.
+    const StandardChoice sparse =
+        standard_string(design, ValueSet::of_values({10e3, 22e3, 47e3, 100e3}), false, rule);
+    EXPECT_EQ(sparse.search, standard::Search::outside_window);
+    model::check_build(sparse.build);
 }
 
 }  // namespace

@@ -569,7 +569,7 @@ StandardChoice standard_string(const model::IdealDesign& ideal, const ValueSet& 
     const model::IdealDesign design = searched_design(ideal);
     Builder singles(design, series, false, rule);
     if (singles.count() < 2) {
-        return {singles.build({}, Limits{}), true};
+        return {singles.build({}, Limits{}), standard::Search::exact};
     }
     // The strings of single values: exactly where the search's work allows, else by the beam.
     ExactStringSearch exact(design, series, rule.window);
@@ -577,6 +577,11 @@ StandardChoice standard_string(const model::IdealDesign& ideal, const ValueSet& 
     const bool within_bound = series.whole_hundredths() && exact.work() <= EXACT_WORK_BOUND;
     const std::optional<double> least_exact =
         within_bound ? exact.least_worst_attenuation() : std::nullopt;
+    const standard::Search search = least_exact ? standard::Search::exact
+                                    : !series.whole_hundredths()
+                                        ? standard::Search::fractional_values
+                                    : within_bound ? standard::Search::outside_window
+                                                   : standard::Search::beyond_work;
     // A string and its build, as the rule settles on one within a limit.
     struct StringChoice {
         StringPath path;
@@ -597,7 +602,7 @@ StandardChoice standard_string(const model::IdealDesign& ideal, const ValueSet& 
                                     : searched(singles, Goal::attenuation, NO_LIMIT, {});
     if (!combine) {
         return {single_within(least.worst.attenuation_db + rule.slack_db, least.path).choice.build,
-                within_bound};
+                search};
     }
     // Pairs must earn their place (standard::settle_with_pairs). Single values are pairs'
     // candidates too, but the searches differ: carrying the strings without pairs keeps
@@ -616,7 +621,7 @@ StandardChoice standard_string(const model::IdealDesign& ideal, const ValueSet& 
             return {{paired.found.path, pairs.build(paired.found.path, paired.limits)},
                     paired.limits.input_ohm};
         });
-    return {std::move(chosen.build), within_bound};
+    return {std::move(chosen.build), search};
 }
 
 }  // namespace attenuator::topology

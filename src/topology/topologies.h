@@ -69,7 +69,8 @@ inline constexpr Topology TOPOLOGIES[] = {
      [](const model::IdealDesign& design, const standard::ValueSet& series, bool combine,
         const standard::ChoiceRule& rule) {
          // Each position on its own, every pair of its window tried: always exact.
-         return StandardChoice{standard_ladder(design, series, combine, rule), true};
+         return StandardChoice{standard_ladder(design, series, combine, rule),
+                               standard::Search::exact};
      },
      LADDER_WINDOW,
      "each position's smallest input error within %s dB of its smallest\nattenuation error",
@@ -96,7 +97,9 @@ inline constexpr Topology TOPOLOGIES[] = {
      [](const model::IdealDesign& design, const standard::ValueSet& series, bool combine,
         const standard::ChoiceRule& rule) {
          const RelayChoice choice = choose_relay_values(design, series, combine, rule);
-         return StandardChoice{relay_choice_build(design, choice), choice.exact};
+         return StandardChoice{
+             relay_choice_build(design, choice),
+             choice.exact ? standard::Search::exact : standard::Search::beyond_work};
      },
      RELAY_WINDOW,
      WORST_OVER_BUILD_RULE,
