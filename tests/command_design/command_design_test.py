@@ -1573,6 +1573,15 @@ class StockDesignTest(unittest.TestCase):
                     missing.add(int(match.group(1)))
                 self.assertEqual(len(missing), 1)
                 self.assertEqual(short["csv"].out, ample["csv"].out)
+                # Both streams to one file: the design whole, then the line.
+                arguments = (self.DESIGN + size + ["--build", build, "--channels", "2",
+                                                   "--stock-only", "--stock",
+                                                   paths["one of each"], "--format", "json"])
+                both = subprocess.run([PROGRAM] + arguments, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                      timeout=TIMEOUT_SECONDS)
+                self.assertEqual(both.returncode, 7)
+                self.assertEqual(both.stdout, short["json"].out + short["json"].err)
                 text = short["json"].out.decode("ascii")
                 self.assertTrue(text.endswith("}\n"))
                 document = json.loads(text)

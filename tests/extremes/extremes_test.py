@@ -19,6 +19,7 @@ import os
 import resource
 import subprocess
 import sys
+import tempfile
 import unittest
 
 PROGRAM = None
@@ -28,6 +29,7 @@ TIMEOUT_SECONDS = 120
 EXIT_SUCCESS = 0
 EXIT_BAD_ARGUMENT = 2
 EXIT_OUT_OF_MEMORY = 6
+EXIT_STOCK_SHORT = 7
 
 FORMATS = ("report", "csv", "json")
 
@@ -197,6 +199,30 @@ class OutOfMemory(unittest.TestCase):
         fewer = run(design("10k", "100k", "2", "24", "--tolerance", "1", "--trials", "100000"),
                     limit_bytes=300 << 20)
         self.assertEqual(fewer.returncode, EXIT_SUCCESS, fewer.stderr)
+
+    def test_a_stock_list_beyond_the_memory_is_one_line(self):
+        if not MEMORY_LIMIT:
+            self.skipTest("the sanitizers reserve more address space than the limit")
+        with tempfile.TemporaryDirectory() as folder:
+            # Some 80000 rows, just within the mebibyte a stock list may have.
+            rows = "".join("%d.%02d,1\n" % (1000 + i, i % 100) for i in range(80000))
+            big = os.path.join(folder, "big.csv")
+            with open(big, "w", encoding="ascii") as out:
+                out.write("value_ohm,count\n" + rows)
+            self.assertLess(os.path.getsize(big), 1 << 20)
+            small = os.path.join(folder, "small.csv")
+            with open(small, "w", encoding="ascii") as out:
+                out.write("value_ohm,count\n" + rows[:200])
+            arguments = design("10k", "100k", "2", "6", "--stock-only", "--stock")
+            result = run(arguments + [big], limit_bytes=12 << 20)
+            self.assertEqual(result.returncode, EXIT_OUT_OF_MEMORY, result.stderr)
+            self.assertEqual(result.stdout, b"")
+            lines = result.stderr.decode("utf-8").splitlines()
+            self.assertEqual(lines, ["attenuator: not enough memory to read the stock list "
+                                     "(--stock)"])
+            fits = run(arguments + [small], limit_bytes=12 << 20)
+            self.assertIn(fits.returncode, (EXIT_SUCCESS, EXIT_STOCK_SHORT), fits.stderr)
+            self.assertTrue(fits.stdout.startswith(b"Constant source load attenuator"))
 
 
 if __name__ == "__main__":
