@@ -28,16 +28,6 @@ namespace {
 using command_design::DesignRequest;
 using command_design::OutputFormat;
 
-// "(1 to 10M)", as the refusals state the range.
-std::string resistance_range_text() {
-    std::string text = "(";
-    text.append(resistance_text(RESISTANCE_LOWEST_OHM))
-        .append(" to ")
-        .append(resistance_text(RESISTANCE_HIGHEST_OHM))
-        .append(")");
-    return text;
-}
-
 // getopt_long's code of an option: its letter, or a number above every character.
 constexpr int FIRST_LONG_CODE = 256;
 

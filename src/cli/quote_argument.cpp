@@ -1,12 +1,13 @@
 #include "cli/quote_argument.h"
 
 namespace attenuator::cli {
-namespace {
 
-// The bytes a terminal shows as themselves in every locale.
-bool is_printable_ascii(unsigned char c) {
-    return c >= 0x20 && c < 0x7f;
+bool is_printable_ascii(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7f;
 }
+
+namespace {
 
 void append_escape(std::string& out, unsigned char c) {
     switch (c) {
@@ -66,7 +67,7 @@ std::string quote_argument(std::string_view text) {
         if (c == '\'') {
             close();
             out += "\\'";
-        } else if (is_printable_ascii(byte)) {
+        } else if (is_printable_ascii(c)) {
             if (run != Run::plain) {
                 close();
                 out += '\'';

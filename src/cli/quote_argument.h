@@ -8,6 +8,9 @@
 
 namespace attenuator::cli {
 
+// The bytes a terminal shows as themselves in every locale: printable ASCII.
+bool is_printable_ascii(char c);
+
 // text in shell quoting that reads back as the same bytes, itself printable ASCII only:
 // printable ASCII in single quotes, as GNU tools quote a file name, a quote as \'; every
 // other byte (controls, DEL, and each byte from 0x80 on, in UTF-8 or not) as a C escape

@@ -6,9 +6,19 @@
 #include <cstring>
 #include <string>
 
+#include "cli/option_limits.h"
 #include "formats/number_text.h"
 
 namespace attenuator::cli {
+
+std::string resistance_range_text() {
+    std::string text = "(";
+    text.append(resistance_text(RESISTANCE_LOWEST_OHM))
+        .append(" to ")
+        .append(resistance_text(RESISTANCE_HIGHEST_OHM))
+        .append(")");
+    return text;
+}
 
 std::string resistance_text(double ohms) {
     const double magnitude = std::fabs(ohms);

@@ -13,6 +13,9 @@ namespace attenuator::cli {
 // from 10^12 ohms on as shortest_text writes it (470, 0.47, 1e-07, 1e+12).
 std::string resistance_text(double ohms);
 
+// "(1 to 10M)", the range of every resistance the program takes, as the refusals state it.
+std::string resistance_range_text();
+
 // The bound to state for a check that a resistance must pass, one that refuses every value
 // below some point and passes every value above: the smallest value of three significant
 // figures that is at least ohms and that passes (without a check, every value passes), so

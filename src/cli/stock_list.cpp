@@ -46,9 +46,7 @@ std::variant<double, std::string> resistance_field(Column column, std::string_vi
         return named(column, text) + " is not a resistance (470, 4k7, 2M2)";
     }
     if (!standard::in_range(read.value)) {
-        return named(column, text) + " is out of range (" +
-               resistance_text(standard::LOWEST_VALUE) + " to " +
-               resistance_text(standard::HIGHEST_VALUE) + ")";
+        return named(column, text) + " is out of range " + resistance_range_text();
     }
     return read.value;
 }
@@ -162,11 +160,9 @@ std::variant<standard::Stock, StockRefusal> read_stock_list(std::string_view tex
             return refused("label " + quote_argument(label) + " is longer than " +
                            std::to_string(STOCK_LABEL_MAX) + " characters");
         }
-        for (const char c : label) {
-            if (c < ' ' || c > '~') {
-                return refused("label " + quote_argument(label) +
-                               " is not printable ASCII, which every report can show");
-            }
+        if (!std::ranges::all_of(label, is_printable_ascii)) {
+            return refused("label " + quote_argument(label) +
+                           " is not printable ASCII, which every report can show");
         }
         row.label = std::string(label);
         stock.rows.push_back(std::move(row));

@@ -55,20 +55,22 @@ std::vector<std::string> lines_of(const std::string& paragraph, std::size_t widt
 }
 
 // The values chosen from, "E24 values" or "stock values"; empty without a choice.
-std::string values_label(const DesignRequest& request) {
-    if (request.stock_only) {
-        return "stock values";
+std::string values_label(const std::optional<standard::BuildFigures>& chosen) {
+    if (!chosen) {
+        return "";
     }
-    return request.series ? std::string(standard::series_name(*request.series)) + " values" : "";
+    const std::optional<standard::Series> series = chosen->values.series();
+    return std::string(series ? standard::series_name(*series) : "stock") + " values";
 }
 
-// The loads, the standard values and the tolerance, as the line below the title has them.
-std::string subtitle(const DesignRequest& request) {
+// The loads, the values chosen and the tolerance, as the line below the title has them.
+std::string subtitle(const DesignRequest& request,
+                     const std::optional<standard::BuildFigures>& chosen) {
     std::string text = "Source load ";
     text.append(standard::resistance_code(request.source_ohm))
         .append(", wiper load ")
         .append(standard::resistance_code(request.load_ohm));
-    if (const std::string values = values_label(request); !values.empty()) {
+    if (const std::string values = values_label(chosen); !values.empty()) {
         text.append("; ").append(values);
         if (request.combine) {
             text.append(", pairs where they come closer");
@@ -90,7 +92,7 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
     formats::Chart chart;
     chart.title = source.title;
     chart.title_lines = source.title_lines;
-    chart.subtitle_lines = lines_of(subtitle(request), SUBTITLE_WIDTH);
+    chart.subtitle_lines = lines_of(subtitle(request, source.chosen), SUBTITLE_WIDTH);
     chart.axis.title = source.axis_title;
     chart.axis.first = source.numbering.first;
     chart.axis.last = source.numbering.first + static_cast<int>(numbered) - 1;
@@ -105,7 +107,7 @@ formats::Chart chart_of(const DesignRequest& request, const PictureSource& sourc
     };
 
     const std::string ideal_label = "ideal values";
-    const std::string chosen_label = values_label(request);
+    const std::string chosen_label = values_label(source.chosen);
     std::string worst_label;
     std::string spread_label;
     if (source.tolerance) {
