@@ -187,6 +187,44 @@ bool take_stock(const std::vector<std::string>& arguments,
 }
 
 // The whole design as the program computes it for the request, in each form it can write.
+// Every piece of the stock in one place at most, of its place's marking, and what the pieces
+// do finite.
+void check_assignment(const std::vector<std::string>& arguments,
+                      const attenuator::command_design::DesignRequest& request,
+                      const attenuator::command_design::StockAssignment& assigned,
+                      const attenuator::model::Build& build) {
+    const attenuator::standard::Stock& stock = *request.stock;
+    std::vector<std::int64_t> used(stock.rows.size(), 0);
+    const std::vector<attenuator::matching::PieceSlot> slots =
+        attenuator::matching::piece_slots(build);
+    for (const std::vector<attenuator::matching::Piece>& channel : assigned.assignment.pieces) {
+        if (channel.size() != slots.size()) {
+            fail(arguments, "an assignment of a channel without a piece for every place");
+        }
+        for (std::size_t s = 0; s < slots.size(); ++s) {
+            const attenuator::matching::Piece& piece = channel[s];
+            const double marking = build.parts[slots[s].part].resistor.part(slots[s].slot);
+            if (!finite_positive(piece.ohms) ||
+                (piece.row && (stock.rows[*piece.row].value_ohm != marking ||
+                               ++used[*piece.row] > stock.rows[*piece.row].count))) {
+                fail(arguments, "a stock piece used twice or out of its place");
+            }
+        }
+    }
+    for (const auto& channel : assigned.figures.channels) {
+        for (const attenuator::model::Response& response : channel) {
+            if (!std::isfinite(response.attenuation_db) || !finite_positive(response.input) ||
+                !(std::isfinite(response.output) && response.output >= 0.0)) {
+                fail(arguments, "what the assigned pieces do is not finite");
+            }
+        }
+    }
+    if (!std::isfinite(assigned.figures.mismatch_worst_db) ||
+        !std::isfinite(assigned.figures.error_worst_db)) {
+        fail(arguments, "the assignment's worst figures are not finite");
+    }
+}
+
 void check_outcome(const std::vector<std::string>& arguments,
                    const attenuator::command_design::DesignRequest& request) {
     namespace design = attenuator::command_design;
@@ -226,6 +264,13 @@ void check_outcome(const std::vector<std::string>& arguments,
     if (outcome.tolerance) {
         check_tolerance(arguments, *outcome.tolerance);
     }
+    if (outcome.assignment) {
+        check_assignment(arguments, request, *outcome.assignment, outcome.chosen->build);
+    }
+    if (outcome.relay && outcome.relay->assignment) {
+        check_assignment(arguments, request, *outcome.relay->assignment,
+                         outcome.relay->chosen->build);
+    }
     for (const auto& position : outcome.ladder.ideal.positions) {
         const bool first = position.number == 1;
         // R1 may be a wire where the step is too small to tell from 0 dB.
@@ -241,23 +286,26 @@ void check_outcome(const std::vector<std::string>& arguments,
     struct Form {
         attenuator::command_design::OutputFormat format;
         bool parts;
+        bool assignment;
         std::size_t line_max;
         const char* name;
     };
     const Form forms[] = {
-        {attenuator::command_design::OutputFormat::report, false, REPORT_LINE_MAX, "report"},
-        {attenuator::command_design::OutputFormat::csv, false, DATA_LINE_MAX, "CSV"},
-        {attenuator::command_design::OutputFormat::csv, true, DATA_LINE_MAX, "parts list"},
-        {attenuator::command_design::OutputFormat::json, false, DATA_LINE_MAX, "JSON"},
-        {attenuator::command_design::OutputFormat::svg, false, DATA_LINE_MAX, "SVG"}};
+        {attenuator::command_design::OutputFormat::report, false, false, REPORT_LINE_MAX, "report"},
+        {attenuator::command_design::OutputFormat::csv, false, false, DATA_LINE_MAX, "CSV"},
+        {attenuator::command_design::OutputFormat::csv, true, false, DATA_LINE_MAX, "parts list"},
+        {attenuator::command_design::OutputFormat::csv, false, true, DATA_LINE_MAX, "assignment"},
+        {attenuator::command_design::OutputFormat::json, false, false, DATA_LINE_MAX, "JSON"},
+        {attenuator::command_design::OutputFormat::svg, false, false, DATA_LINE_MAX, "SVG"}};
     const bool chosen = outcome.chosen || (outcome.relay && outcome.relay->chosen);
     for (const Form& form : forms) {
-        if (form.parts && !chosen) {
+        if ((form.parts && !chosen) || (form.assignment && !request.stock)) {
             continue;
         }
         attenuator::command_design::DesignRequest written = request;
         written.format = form.format;
         written.parts = form.parts;
+        written.assignment = form.assignment;
         TextCollector text;
         design::put_outcome(text, written, outcome);
         check_text(arguments, text.text(), form.line_max, form.name);

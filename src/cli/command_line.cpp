@@ -420,17 +420,22 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
             design.level_v = read.value;
         }
     }
+    // A table of the CSV in place of the positions, which report and JSON hold anyway.
+    const auto csv_only = [&](OptionId option, std::string_view what) {
+        if (format && *format != OutputFormat::csv && !given.is_unsettled(OptionId::format)) {
+            goes_with(option,
+                      option_name(OptionId::format) + " " +
+                          std::string(command_design::format_name(OutputFormat::csv)) +
+                          (*format == OutputFormat::svg
+                               ? " (the picture has no " + std::string(what) + ")"
+                               : " (report and JSON hold the " + std::string(what) + " anyway)"));
+        }
+    };
     design.parts = given[OptionId::parts].has_value();
     if (design.parts && lacks_series) {
         goes_with(OptionId::parts, with_series);
-    } else if (design.parts && format && *format != OutputFormat::csv &&
-               !given.is_unsettled(OptionId::format)) {
-        goes_with(OptionId::parts,
-                  option_name(OptionId::format) + " " +
-                      std::string(command_design::format_name(OutputFormat::csv)) +
-                      (*format == OutputFormat::svg ? " (the picture has no parts list)"
-                                                    : " (report and JSON hold the parts list "
-                                                      "anyway)"));
+    } else if (design.parts) {
+        csv_only(OptionId::parts, "parts list");
     }
     if (given[OptionId::stock] && lacks_series) {
         goes_with(OptionId::stock, with_series + " or " + option_name(OptionId::stock_only));
@@ -443,6 +448,16 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     } else if (design.stock_only && given[OptionId::series]) {
         refusals.push_back(option_name(OptionId::stock_only) + " does not go with " +
                            option_name(OptionId::series) + ": the values are the stock's");
+    }
+    design.assignment = given[OptionId::assignment].has_value();
+    if (design.assignment && given.lacks(OptionId::stock)) {
+        goes_with(OptionId::assignment, option_name(OptionId::stock));
+    } else if (design.assignment && design.parts) {
+        refusals.push_back(option_name(OptionId::assignment) + " does not go with " +
+                           option_name(OptionId::parts) +
+                           ": each is a table of the CSV of its own");
+    } else if (design.assignment) {
+        csv_only(OptionId::assignment, "assignment");
     }
     if (const auto& text = given[OptionId::tolerance]) {
         const ValueRead read = read_percentage(*text);

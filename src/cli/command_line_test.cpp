@@ -116,6 +116,12 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
     EXPECT_EQ(full.design.trials, 500);
     EXPECT_EQ(full.design.seed, 9U);
 
+    const CommandLine assigned = read(with(
+        FIVE_STEPS, {"--series", "E24", "--stock", "s.csv", "--assignment", "--format", "csv"}));
+    EXPECT_EQ(assigned.request, Request::design) << lines(assigned.refusals);
+    EXPECT_TRUE(assigned.design.assignment);
+    EXPECT_EQ(assigned.design.stock_file, "s.csv");
+
     const CommandLine tolerance = read({"--tolerance", "1"});
     EXPECT_EQ(tolerance.request, Request::dialogue);
     EXPECT_TRUE(tolerance.dialogue_sections);
@@ -142,6 +148,16 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
          "--parts goes with --format csv (report and JSON hold the parts list anyway)"},
         {with(FIVE_STEPS, {"--series", "E24", "--parts", "--format", "SVG"}),
          "--parts goes with --format csv (the picture has no parts list)"},
+        // The assignment is the stock's, and a table of the CSV of its own.
+        {with(FIVE_STEPS, {"--series", "E24", "--assignment", "--format", "csv"}),
+         "--assignment goes with --stock"},
+        {with(FIVE_STEPS, {"--series", "E24", "--stock", "s.csv", "--assignment", "--parts",
+                           "--format", "csv"}),
+         "--assignment does not go with --parts: each is a table of the CSV of its own"},
+        {with(FIVE_STEPS, {"--series", "E24", "--stock", "s.csv", "--assignment"}),
+         "--assignment goes with --format csv (report and JSON hold the assignment anyway)"},
+        {with(FIVE_STEPS, {"--stock-only", "--stock", "s.csv", "--assignment", "--format", "svg"}),
+         "--assignment goes with --format csv (the picture has no assignment)"},
         {{"--tolerance", "1", "--seed", "x"},
          "--seed 'x': not a seed (a whole number, 0 to 18446744073709551615)"},
         {{"--series", "E24", "--build", "strings"},

@@ -150,6 +150,11 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "values the stock has (standard values or not); exit status 7\n"
      "where it has too few pieces of them for the design",
      nullptr, true, false, true},
+    {OptionId::assignment, "assignment", 0, "", OptionGroup::standard, false,
+     "with --stock and --format csv: where each piece goes, one row\n"
+     "per channel and position, in place of the positions. A\n"
+     "stock's measured pieces go where the channels match best",
+     nullptr},
     {OptionId::tolerance, "tolerance", 0, "P", OptionGroup::tolerance, false,
      "every resistor within +-P percent (1, 0.1, 1%; above 0, at\n"
      "most 20): the chosen values with --series or --stock-only,\n"

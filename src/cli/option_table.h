@@ -33,6 +33,7 @@ enum class OptionId {
     parts,
     stock,
     stock_only,
+    assignment,
     tolerance,
     trials,
     seed,

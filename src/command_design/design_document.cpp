@@ -60,6 +60,9 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
             append_tolerance_summary(fields, *outcome.tolerance);
         }
         append_stock_summary(fields, outcome.parts);
+        if (outcome.assignment) {
+            append_assignment_summary(fields, *outcome.assignment, request.channels);
+        }
         summary = std::move(fields);
     }
 
@@ -68,6 +71,10 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
     document.push_back({"positions", positions_table(outcome)});
     if (outcome.chosen) {
         document.push_back({"parts", parts_table(outcome.parts)});
+    }
+    if (outcome.assignment) {
+        document.push_back({"assignment", assignment_document(*outcome.assignment, *outcome.chosen,
+                                                              request.build)});
     }
     document.push_back({"summary", std::move(summary)});
     return document;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "command_design/assignment_section.h"
 #include "command_design/design_request.h"
 #include "command_design/parts_list.h"
 #include "command_design/position_table.h"
@@ -24,6 +25,7 @@ struct DesignOutcome {
     std::optional<RelayOutcome> relay;
     std::optional<standard::BuildFigures> chosen;
     PartsList parts;
+    std::optional<StockAssignment> assignment;  // with a stock: where its pieces go
     std::optional<ToleranceAnalysis> tolerance;
 };
 
@@ -33,8 +35,8 @@ struct DesignOutcome {
 // These names are an interface: later columns only follow them.
 formats::Table positions_table(const DesignOutcome& outcome);
 
-// The sections parameters, positions, parts (with standard values) and summary (null for a
-// single position of the ideal design alone).
+// The sections parameters, positions, parts (with standard values), assignment (with a
+// stock) and summary (null for a single position of the ideal design alone).
 std::vector<formats::NamedSection> design_document(const DesignRequest& request,
                                                    const DesignOutcome& outcome);
 

@@ -21,8 +21,12 @@ void put_relay(platform::TextSink& sink, const DesignRequest& request, const Rel
             put_relay_report(sink, relay);
             break;
         case OutputFormat::csv:
-            sink.put(formats::csv_text(request.parts ? relay_parts_table(relay)
-                                                     : relay_codes_table(relay)));
+            if (request.assignment && relay.assignment) {
+                sink.put(formats::csv_text(assignment_table(*relay.assignment, *relay.chosen)));
+            } else {
+                sink.put(formats::csv_text(request.parts ? relay_parts_table(relay)
+                                                         : relay_codes_table(relay)));
+            }
             break;
         case OutputFormat::json:
             sink.put(formats::json_text(relay_document(request, relay)));
@@ -62,7 +66,12 @@ DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder
     outcome.ladder = std::move(ladder);
     if (chooses_values(request)) {
         outcome.chosen = choose_standard_values(request, outcome.ladder.ideal);
-        outcome.parts = make_parts_list(request, outcome.chosen->build);
+        if (request.stock) {
+            outcome.assignment = assign_stock(request, *outcome.chosen);
+        }
+        outcome.parts =
+            make_parts_list(request, outcome.chosen->build, std::nullopt,
+                            outcome.assignment ? &outcome.assignment->assignment : nullptr);
     }
     if (request.tolerance_pct) {
         outcome.tolerance = analyse_tolerance(
@@ -84,6 +93,9 @@ void put_sections(platform::TextSink& sink, const DesignRequest& request,
                   const DesignOutcome& outcome) {
     if (outcome.chosen) {
         put_standard_section(sink, *outcome.chosen, request.build, outcome.parts);
+    }
+    if (outcome.assignment) {
+        put_assignment_section(sink, *outcome.assignment, *outcome.chosen, request.build);
     }
     if (outcome.tolerance) {
         if (outcome.chosen) {
@@ -107,8 +119,12 @@ void put_outcome(platform::TextSink& sink, const DesignRequest& request,
             put_sections(sink, request, outcome);
             break;
         case OutputFormat::csv:
-            sink.put(formats::csv_text(request.parts ? parts_table(outcome.parts)
-                                                     : positions_table(outcome)));
+            if (request.assignment && outcome.assignment) {
+                sink.put(formats::csv_text(assignment_table(*outcome.assignment, *outcome.chosen)));
+            } else {
+                sink.put(formats::csv_text(request.parts ? parts_table(outcome.parts)
+                                                         : positions_table(outcome)));
+            }
             break;
         case OutputFormat::json:
             sink.put(formats::json_text(design_document(request, outcome)));

@@ -88,6 +88,8 @@ struct DesignRequest {
     std::optional<std::string> stock_file;
     std::optional<standard::Stock> stock;
     bool stock_only = false;
+    // In CSV, where the stock's pieces go (--assignment) in place of the positions.
+    bool assignment = false;
 
     // Tolerance analysis: every resistor within +-tolerance_pct percent of its value.
     std::optional<double> tolerance_pct;

@@ -83,7 +83,8 @@ std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std:
 }  // namespace
 
 PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
-                          std::optional<model::Role> termination) {
+                          std::optional<model::Role> termination,
+                          const matching::Assignment* assignment) {
     PartsList parts;
     parts.lines = standard::bill_of_materials(build, request.channels, request.level_v);
     parts.channels = request.channels;
@@ -94,9 +95,9 @@ PartsList make_parts_list(const DesignRequest& request, const model::Build& buil
     for (const standard::OrderLine& line : parts.lines) {
         parts.positions.push_back(positions_text(parts, line.roles));
     }
-    if (request.stock) {
+    if (request.stock && assignment != nullptr) {
         parts.with_stock = true;
-        parts.stock = standard::take_from_stock(*request.stock, parts.lines);
+        parts.stock = matching::stock_takes(build, *assignment, parts.lines);
         for (const standard::StockTake& take : parts.stock) {
             std::vector<std::string> from;
             for (const standard::StockPieces& pieces : take.taken) {

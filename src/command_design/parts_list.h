@@ -11,6 +11,7 @@
 
 #include "command_design/design_request.h"
 #include "formats/table.h"
+#include "matching/piece_assignment.h"
 #include "model/build.h"
 #include "report/report_formatter.h"
 #include "standard/bill_of_materials.h"
@@ -40,9 +41,11 @@ std::int64_t pieces_to_buy(const PartsList& parts);
 
 // The parts list of build (the chosen values) for request's channels, level and tolerance,
 // with every line's positions_text; termination is the role of the relay build's
-// termination, if it has one.
+// termination, if it has one. With a stock, assignment (which must then be given) says
+// which of its pieces go where.
 PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
-                          std::optional<model::Role> termination = std::nullopt);
+                          std::optional<model::Role> termination = std::nullopt,
+                          const matching::Assignment* assignment = nullptr);
 
 // Where a value goes, for CSV and JSON: its roles by the positions' column names, each
 // with its places as ranges, the roles apart by ";": "r1:2-5,7;r2:7", "d_r1:3;r2:1-4",

@@ -96,6 +96,9 @@ void put_chosen_values(TextSink& sink, const RelayOutcome& relay) {
                       {ReportArg::whole(relay.channels)});
     }
     put_stock_places(sink, relay.parts);
+    if (relay.assignment) {
+        put_assignment_section(sink, *relay.assignment, *relay.chosen, topology::BuildKind::relay);
+    }
 }
 
 // Which of a stage's chosen values had an ideal outside the series' range: "series",
@@ -133,7 +136,11 @@ RelayOutcome compute_relay(const DesignRequest& request) {
     relay.channels = request.channels;
     if (chooses_values(request)) {
         relay.chosen = choose_standard_values(request, relay.design);
-        relay.parts = make_parts_list(request, relay.chosen->build, termination_role(relay.stages));
+        if (request.stock) {
+            relay.assignment = assign_stock(request, *relay.chosen, termination_role(relay.stages));
+        }
+        relay.parts = make_parts_list(request, relay.chosen->build, termination_role(relay.stages),
+                                      relay.assignment ? &relay.assignment->assignment : nullptr);
         std::vector<double> real_losses;
         for (std::size_t code = 0; code < codes; ++code) {
             real_losses.push_back(relay.chosen->positions[code].attenuation_db);
@@ -359,6 +366,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
         append_tolerance_summary(summary, *relay.tolerance);
     }
     append_stock_summary(summary, relay.parts);
+    if (relay.assignment) {
+        append_assignment_summary(summary, *relay.assignment, relay.channels);
+    }
 
     std::vector<formats::NamedSection> document;
     document.push_back({"parameters", std::move(parameters)});
@@ -379,6 +389,10 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     document.push_back({"codes", relay_codes_table(relay)});
     if (chosen != nullptr) {
         document.push_back({"parts", relay_parts_table(relay)});
+    }
+    if (relay.assignment) {
+        document.push_back({"assignment", assignment_document(*relay.assignment, *relay.chosen,
+                                                              topology::BuildKind::relay)});
     }
     document.push_back({"summary", std::move(summary)});
     return document;

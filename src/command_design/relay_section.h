@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_design/assignment_section.h"
 #include "command_design/design_request.h"
 #include "command_design/parts_list.h"
 #include "command_design/position_table.h"
@@ -35,6 +36,7 @@ struct RelayOutcome {
     std::optional<standard::BuildFigures> chosen;
     std::optional<topology::Switching> chosen_switching;
     PartsList parts;
+    std::optional<StockAssignment> assignment;  // with a stock: where its pieces go
     int channels = 1;
     // With a tolerance: what it does to each code of the chosen build, or of the ideal one.
     std::optional<ToleranceAnalysis> tolerance;

@@ -1,6 +1,8 @@
 #include "formats/json_writer.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "formats/number_text.h"
 
@@ -41,18 +43,55 @@ void append_cell(std::string& out, const Cell& cell) {
     }
 }
 
+// The array of items, one object per row, on the line of the object that holds it.
+void append_items(std::string& out, const Table& items);
+
+// An object of names and values; with items, items_name holding them comes at items_at.
 void append_object(std::string& out, const std::vector<std::string_view>& names,
-                   const std::vector<Cell>& values) {
+                   const std::vector<Cell>& values, const NestedTable* nested = nullptr,
+                   const Table* items = nullptr) {
     out += '{';
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    bool first = true;
+    const auto append_key = [&](std::string_view name) {
+        out += first ? "" : ", ";
+        first = false;
+        append_string(out, name);
+        out += ": ";
+    };
+    for (std::size_t i = 0; i <= names.size(); ++i) {
+        if (nested != nullptr && i == nested->items_at) {
+            append_key(nested->items_name);
+            append_items(out, *items);
+        }
+        if (i < names.size()) {
+            append_key(names[i]);
+            append_cell(out, values[i]);
+        }
+    }
+    out += '}';
+}
+
+void append_items(std::string& out, const Table& items) {
+    check_rows(items);
+    out += '[';
+    for (std::size_t i = 0; i < items.rows.size(); ++i) {
         if (i > 0) {
             out += ", ";
         }
-        append_string(out, names[i]);
-        out += ": ";
-        append_cell(out, values[i]);
+        append_object(out, items.columns, items.rows[i]);
     }
-    out += '}';
+    out += ']';
+}
+
+void append_rows(std::string& out, const Table& table, const NestedTable* nested) {
+    check_rows(table);
+    out += '[';
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        out += i > 0 ? ",\n    " : "\n    ";
+        append_object(out, table.columns, table.rows[i], nested,
+                      nested != nullptr ? &nested->items[i] : nullptr);
+    }
+    out += table.rows.empty() ? "]" : "\n  ]";
 }
 
 void append_fields(std::string& out, const std::vector<Field>& fields) {
@@ -83,13 +122,15 @@ void append_section(std::string& out, const Section& section) {
     if (const auto* fields = std::get_if<std::vector<Field>>(&section)) {
         append_fields(out, *fields);
     } else if (const auto* table = std::get_if<Table>(&section)) {
-        check_rows(*table);
-        out += '[';
-        for (std::size_t i = 0; i < table->rows.size(); ++i) {
-            out += i > 0 ? ",\n    " : "\n    ";
-            append_object(out, table->columns, table->rows[i]);
+        append_rows(out, *table, nullptr);
+    } else if (const auto* nested = std::get_if<NestedTable>(&section)) {
+        if (nested->items.size() != nested->table.rows.size() ||
+            nested->items_at > nested->table.columns.size()) {
+            throw std::logic_error("a nested table of " + std::to_string(nested->items.size()) +
+                                   " item tables for " + std::to_string(nested->table.rows.size()) +
+                                   " rows, at " + std::to_string(nested->items_at));
         }
-        out += table->rows.empty() ? "]" : "\n  ]";
+        append_rows(out, nested->table, nested);
     } else if (const auto* value = std::get_if<Cell>(&section)) {
         append_cell(out, *value);
     } else {

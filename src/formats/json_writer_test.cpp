@@ -103,6 +103,46 @@ TEST(JsonText, WritesSectionsInOrderOneInnerObjectPerLine) {
               "}\n");
 }
 
+TEST(JsonText, WritesEachRowsItemsAtTheirPlace) {
+    const Table pieces{{"role", "ohms"}, {{Cell{"r1"}, Cell{4701.5}}, {Cell{"r2"}, Cell{}}}};
+    const Table none{{"role", "ohms"}, {}};
+    const Table rows{{"channel", "position", "loss_db"},
+                     {{Cell{std::int64_t{1}}, Cell{std::int64_t{2}}, Cell{2.5}},
+                      {Cell{std::int64_t{2}}, Cell{std::int64_t{2}}, Cell{}}}};
+    const struct {
+        std::size_t at;
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {0,
+         "{\"parts\": [{\"role\": \"r1\", \"ohms\": 4701.5}, {\"role\": \"r2\", \"ohms\": "
+         "null}], \"channel\": 1, \"position\": 2, \"loss_db\": 2.5}",
+         "{\"parts\": [], \"channel\": 2, \"position\": 2, \"loss_db\": null}"},
+        {2,
+         "{\"channel\": 1, \"position\": 2, \"parts\": [{\"role\": \"r1\", \"ohms\": 4701.5}, "
+         "{\"role\": \"r2\", \"ohms\": null}], \"loss_db\": 2.5}",
+         "{\"channel\": 2, \"position\": 2, \"parts\": [], \"loss_db\": null}"},
+        {3,
+         "{\"channel\": 1, \"position\": 2, \"loss_db\": 2.5, \"parts\": [{\"role\": \"r1\", "
+         "\"ohms\": 4701.5}, {\"role\": \"r2\", \"ohms\": null}]}",
+         "{\"channel\": 2, \"position\": 2, \"loss_db\": null, \"parts\": []}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const std::string json =
+            json_text({{"assignment", NestedTable{rows, c.at, "parts", {pieces, none}}}});
+        EXPECT_EQ(json,
+                  "{\n  \"assignment\": [\n    " + c.first + ",\n    " + c.second + "\n  ]\n}\n");
+    }
+    // Items that do not go with the rows are refused, not written wrong.
+    EXPECT_THROW(json_text({{"a", NestedTable{rows, 0, "parts", {pieces}}}}), std::logic_error);
+    EXPECT_THROW(json_text({{"a", NestedTable{rows, 4, "parts", {pieces, none}}}}),
+                 std::logic_error);
+    const Table short_items{{"role", "ohms"}, {{Cell{"r1"}}}};
+    EXPECT_THROW(json_text({{"a", NestedTable{rows, 0, "parts", {short_items, none}}}}),
+                 std::logic_error);
+}
+
 TEST(JsonText, EscapesKeysLikeTexts) {
     const std::string json = json_text({{"a\"b", std::vector<Field>{{"c\\d", Cell{}}}}});
     EXPECT_EQ(json, "{\n  \"a\\\"b\": {\"c\\\\d\": null}\n}\n");

@@ -14,9 +14,12 @@ namespace attenuator::matching {
 namespace {
 
 constexpr std::uint64_t SEARCH_SEED = 1;
-// The work the search may take, in positions evaluated: enough for a stereo build of 64
-// positions to settle many times over, and a bound for a stock of thousands of pieces.
-constexpr std::uint64_t WORK_LIMIT = 4'000'000;
+// The work the search may take, counted as a position's figures worked out in one channel
+// (RESPONSE_WORK) and one channel's loss looked at: a bound on its time whatever the stock
+// and the channels, in which a stereo build of 24 positions settles many times over.
+constexpr std::uint64_t RESPONSE_WORK = 16;
+constexpr std::uint64_t WORK_LIMIT = 40'000'000;
+// The tries from the best so far.
 constexpr int RESTARTS = 2000;
 // A marking's measured pieces the search looks at where it has more than it needs.
 constexpr std::size_t SPARE_PIECES = 16;
@@ -159,6 +162,8 @@ class Search {
           channels_(static_cast<std::size_t>(channels)),
           builds_(channels_, build),
           loss_(channels_, std::vector<double>(build.positions.size(), 0.0)),
+          spread_(build.positions.size(), 0.0),
+          error_(build.positions.size(), 0.0),
           users_(build.parts.size()) {
         for (std::size_t p = 0; p < build.positions.size(); ++p) {
             for (const model::Section& section : build.positions[p].sections) {
@@ -282,41 +287,51 @@ class Search {
         for (const std::size_t p : users_[slots_[place % slots_.size()].part]) {
             loss_[channel][p] =
                 model::response(builds_[channel], build_.positions[p]).attenuation_db;
+            work_ += RESPONSE_WORK;
+            refresh(p);
         }
-        work_ += users_[slots_[place % slots_.size()].part].size();
     }
 
     void evaluate_all() {
         for (std::size_t place = 0; place < held_.size(); ++place) {
             rebuild_part(place);
         }
-        for (std::size_t c = 0; c < channels_; ++c) {
-            for (std::size_t p = 0; p < build_.positions.size(); ++p) {
+        for (std::size_t p = 0; p < build_.positions.size(); ++p) {
+            for (std::size_t c = 0; c < channels_; ++c) {
                 loss_[c][p] = model::response(builds_[c], build_.positions[p]).attenuation_db;
             }
+            work_ += RESPONSE_WORK * channels_;
+            refresh(p);
         }
-        work_ += channels_ * build_.positions.size();
         score_ = score();
     }
 
-    Score score() const {
+    // Position p's spread between channels and worst error, from the channels' losses.
+    void refresh(std::size_t p) {
+        work_ += channels_;
+        if (build_.positions[p].grounded) {
+            return;
+        }
+        double low = loss_[0][p];
+        double high = low;
+        double error = 0.0;
+        for (std::size_t c = 0; c < channels_; ++c) {
+            low = std::min(low, loss_[c][p]);
+            high = std::max(high, loss_[c][p]);
+            error = std::max(error, std::abs(loss_[c][p] - target_db_[p]));
+        }
+        spread_[p] = high - low;
+        error_[p] = error;
+    }
+
+    Score score() {
+        work_ += build_.positions.size();
         Score s{0.0, 0.0, 0.0, 0.0};
         for (std::size_t p = 0; p < build_.positions.size(); ++p) {
-            if (build_.positions[p].grounded) {
-                continue;
-            }
-            double low = loss_[0][p];
-            double high = low;
-            double error = 0.0;
-            for (std::size_t c = 0; c < channels_; ++c) {
-                low = std::min(low, loss_[c][p]);
-                high = std::max(high, loss_[c][p]);
-                error = std::max(error, std::abs(loss_[c][p] - target_db_[p]));
-            }
-            s[0] = std::max(s[0], high - low);
-            s[1] = std::max(s[1], error);
-            s[2] += (high - low) * (high - low);
-            s[3] += error * error;
+            s[0] = std::max(s[0], spread_[p]);
+            s[1] = std::max(s[1], error_[p]);
+            s[2] += spread_[p] * spread_[p];
+            s[3] += error_[p] * error_[p];
         }
         return s;
     }
@@ -351,12 +366,14 @@ class Search {
                 }
                 for (const std::size_t place : pool.places) {
                     for (std::size_t piece = 0; piece < pool.pieces.size(); ++piece) {
+                        if (work_ >= WORK_LIMIT) {
+                            return;
+                        }
                         const std::size_t mine = held_[place];
                         if (piece == mine || pool.pieces[piece].ohms == pool.pieces[mine].ohms) {
                             continue;
                         }
                         move(place, piece);
-                        work_ += build_.positions.size();
                         const Score tried = score();
                         if (tried < score_) {
                             score_ = tried;
@@ -387,10 +404,9 @@ class Search {
             if (per_channel < 2 || !has_measured(pool)) {
                 continue;
             }
-            for (std::size_t a = 0; a < per_channel && work_ < WORK_LIMIT; ++a) {
-                for (std::size_t b = a + 1; b < per_channel; ++b) {
+            for (std::size_t a = 0; a < per_channel; ++a) {
+                for (std::size_t b = a + 1; b < per_channel && work_ < WORK_LIMIT; ++b) {
                     exchange_places(pool, a, b);
-                    work_ += build_.positions.size();
                     const Score tried = score();
                     if (tried < score_) {
                         score_ = tried;
@@ -421,6 +437,8 @@ class Search {
     std::size_t channels_;
     std::vector<model::Build> builds_;
     std::vector<std::vector<double>> loss_;         // by channel, then position
+    std::vector<double> spread_;                    // by position: largest less smallest loss
+    std::vector<double> error_;                     // by position: the largest error
     std::vector<std::vector<std::size_t>> users_;   // by part: the positions it is in
     std::vector<std::size_t> pool_of_;              // by place
     std::vector<std::size_t> held_;                 // by place: the piece of its pool

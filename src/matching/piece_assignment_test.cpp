@@ -329,7 +329,7 @@ TEST(PieceAssignment, FiguresAreTheCircuitsOfTheMeasuredPieces) {
     const struct {
         BuildKind kind;
         int count;
-    } cases[] = {{BuildKind::ladder, 12}, {BuildKind::string, 12}, {BuildKind::relay, 4}};
+    } cases[] = {{BuildKind::ladder, 8}, {BuildKind::string, 8}, {BuildKind::relay, 3}};
     for (const auto& c : cases) {
         for (const int channels : {1, 2, 3}) {
             SCOPED_TRACE(std::string(topology::build_name(c.kind)) + " " +

@@ -6,11 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "standard/bill_of_materials.h"
 #include "standard/value_set.h"
 
 namespace attenuator::standard {
@@ -44,9 +42,5 @@ struct StockTake {
     std::int64_t to_buy = 0;
     std::vector<StockPieces> taken;
 };
-
-// Each line of lines met from the stock, by line: a piece of the same marked value (the same
-// double) counts whether measured or not, and no piece is taken twice.
-std::vector<StockTake> take_from_stock(const Stock& stock, std::span<const OrderLine> lines);
 
 }  // namespace attenuator::standard
