@@ -54,9 +54,11 @@ constexpr std::int16_t STRING_STEPS_MAX = 8;
 constexpr std::int16_t STRING_PAIRS_STEPS_MAX = 4;
 // The longest line of each form: the report fits a terminal of 80 columns; a CSV row and a
 // JSON position of every column hold about 45 numbers of at most 24 characters, with their
-// names.
+// names; a JSON assignment row the pieces of the deepest relay code, up to 34 of about 240
+// characters each (a label of 32 escaped ones among them).
 constexpr std::size_t REPORT_LINE_MAX = 80;
 constexpr std::size_t DATA_LINE_MAX = 4096;
+constexpr std::size_t JSON_LINE_MAX = 16384;
 
 [[noreturn]] void fail(const std::vector<std::string>& arguments, const char* what) {
     std::fprintf(stderr, "read_command_line:");
@@ -295,7 +297,7 @@ void check_outcome(const std::vector<std::string>& arguments,
         {attenuator::command_design::OutputFormat::csv, false, false, DATA_LINE_MAX, "CSV"},
         {attenuator::command_design::OutputFormat::csv, true, false, DATA_LINE_MAX, "parts list"},
         {attenuator::command_design::OutputFormat::csv, false, true, DATA_LINE_MAX, "assignment"},
-        {attenuator::command_design::OutputFormat::json, false, false, DATA_LINE_MAX, "JSON"},
+        {attenuator::command_design::OutputFormat::json, false, false, JSON_LINE_MAX, "JSON"},
         {attenuator::command_design::OutputFormat::svg, false, false, DATA_LINE_MAX, "SVG"}};
     const bool chosen = outcome.chosen || (outcome.relay && outcome.relay->chosen);
     for (const Form& form : forms) {
