@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "command_design/parts_list.h"
 #include "command_design/section_values.h"
 #include "command_design/standard_section.h"
 #include "formats/number_text.h"
@@ -18,27 +19,6 @@ namespace {
 
 // The dB figures of the section: matched channels differ by thousandths of a dB.
 constexpr int MEASURED_DB_DECIMALS = 4;
-
-constexpr std::string_view TERMINATION = "termination";
-
-std::string_view role_column(const model::Role& role, topology::BuildKind build,
-                             const std::optional<model::Role>& termination) {
-    if (termination && role == *termination) {
-        return TERMINATION;
-    }
-    const topology::Topology& topology = topology::topology_of(build);
-    return role.arm == model::Arm::series ? topology.series_role.column
-                                          : topology.shunt_role.column;
-}
-
-std::string_view role_label(const model::Role& role, topology::BuildKind build,
-                            const std::optional<model::Role>& termination) {
-    if (termination && role == *termination) {
-        return TERMINATION;
-    }
-    const topology::Topology& topology = topology::topology_of(build);
-    return role.arm == model::Arm::series ? topology.series_role.label : topology.shunt_role.label;
-}
 
 std::string_view join_name(model::Join join) {
     switch (join) {
@@ -99,7 +79,7 @@ std::string pieces_text(const model::Build& build, const model::Position& positi
         if (!text.empty()) {
             text.append(";");
         }
-        text.append(role_column(part.role, kind, termination));
+        text.append(role_name(part.role, kind, termination).column);
         if (!(termination && part.role == *termination)) {
             text.append(":").append(std::to_string(part.role.place));
         }
@@ -114,10 +94,6 @@ std::string pieces_text(const model::Build& build, const model::Position& positi
 
 const Numbering& numbering_of(topology::BuildKind build) {
     return build == topology::BuildKind::relay ? CODES : POSITIONS;
-}
-
-std::string measured_db_text(double db) {
-    return formatted_text(fixed_format(MEASURED_DB_DECIMALS), {db});
 }
 
 // The parts in the order a builder solders them: by place, the series arm first.
@@ -156,13 +132,14 @@ void put_pieces_table(TextSink& sink, const StockAssignment& assigned, const mod
             for (std::size_t c = 0; c < assigned.assignment.pieces.size(); ++c) {
                 const matching::Piece& piece = assigned.assignment.pieces[c][first[index] + slot];
                 const bool heads = c == 0;
-                table.add_row({heads && slot == 0 && new_place ? whole_text(part.role.place) : "",
-                               heads && slot == 0
-                                   ? std::string(role_label(part.role, kind, assigned.termination))
-                                   : "",
-                               heads ? value : "", whole_text(static_cast<std::int64_t>(c) + 1),
-                               piece_place(piece, stock),
-                               piece.measured ? formats::shortest_text(piece.ohms) : ""});
+                table.add_row(
+                    {heads && slot == 0 && new_place ? whole_text(part.role.place) : "",
+                     heads && slot == 0
+                         ? std::string(role_name(part.role, kind, assigned.termination).label)
+                         : "",
+                     heads ? value : "", whole_text(static_cast<std::int64_t>(c) + 1),
+                     piece_place(piece, stock),
+                     piece.measured ? formats::shortest_text(piece.ohms) : ""});
             }
         }
     }
@@ -189,17 +166,19 @@ void put_figures_table(TextSink& sink, const StockAssignment& assigned, const mo
             const bool heads = c == 0;
             std::vector<std::string> row{
                 heads ? numbering.row_text(p, grounded) : "",
-                heads && !grounded ? measured_db_text(assigned.target_db[p]) : "",
+                heads && !grounded ? decibels_text(assigned.target_db[p], MEASURED_DB_DECIMALS)
+                                   : "",
                 whole_text(static_cast<std::int64_t>(c) + 1)};
             if (grounded) {
                 row.insert(row.end(), {std::string(MUTE_TEXT), ""});
             } else {
-                row.push_back(measured_db_text(response.attenuation_db));
+                row.push_back(decibels_text(response.attenuation_db, MEASURED_DB_DECIMALS));
                 row.push_back(error_text(response.attenuation_db - assigned.target_db[p],
                                          MEASURED_DB_DECIMALS));
             }
             if (several) {
-                row.push_back(heads && !grounded ? measured_db_text(assigned.figures.mismatch_db[p])
+                row.push_back(heads && !grounded ? decibels_text(assigned.figures.mismatch_db[p],
+                                                                 MEASURED_DB_DECIMALS)
                                                  : "");
             }
             row.push_back(standard::resistor_marking(response.input));
@@ -261,7 +240,7 @@ void put_assignment_section(TextSink& sink, const StockAssignment& assigned,
         return;
     }
     put_formatted(sink, "Worst mismatch between channels = %s dB at %s\n",
-                  {std::string_view(measured_db_text(figures.mismatch_worst_db)),
+                  {std::string_view(decibels_text(figures.mismatch_worst_db, MEASURED_DB_DECIMALS)),
                    std::string_view(place(figures.mismatch_worst_position))});
     put_formatted(sink, "Worst attenuation error         = %s dB at %s, channel %d\n",
                   {std::string_view(error_text(figures.error_worst_db, MEASURED_DB_DECIMALS)),
@@ -329,7 +308,7 @@ formats::NestedTable assignment_document(const StockAssignment& assigned,
                     const matching::Piece& piece = pieces[first[index] + slot];
                     const standard::StockRow* row = piece.row ? &stock.rows[*piece.row] : nullptr;
                     items.rows.push_back(
-                        {role_column(part.role, build, assigned.termination),
+                        {role_name(part.role, build, assigned.termination).column,
                          terminating ? formats::Cell{}
                                      : formats::Cell{std::int64_t{part.role.place}},
                          join_name(part.resistor.join), part.resistor.part(slot),

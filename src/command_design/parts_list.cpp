@@ -29,7 +29,6 @@ struct UseGroup {
 
 std::vector<UseGroup> use_groups(const PartsList& parts, const std::vector<model::Role>& roles,
                                  bool labels) {
-    const topology::Topology& topology = topology::topology_of(parts.build);
     std::vector<UseGroup> groups;
     // The roles come by arm, each by place: a run of places is one range.
     for (std::size_t i = 0; i < roles.size();) {
@@ -39,8 +38,7 @@ std::vector<UseGroup> use_groups(const PartsList& parts, const std::vector<model
             ++i;
             continue;
         }
-        const topology::RoleName& kind =
-            role.arm == model::Arm::series ? topology.series_role : topology.shunt_role;
+        const topology::RoleName kind = role_name(role, parts.build, parts.termination);
         if (groups.empty() || groups.back().name != (labels ? kind.label : kind.column)) {
             groups.push_back({labels ? kind.label : kind.column, {}});
         }
@@ -81,6 +79,15 @@ std::vector<std::string> used_at_lines(const std::vector<UseGroup>& groups, std:
 }
 
 }  // namespace
+
+topology::RoleName role_name(const model::Role& role, topology::BuildKind build,
+                             const std::optional<model::Role>& termination) {
+    if (termination && role == *termination) {
+        return {TERMINATION, TERMINATION};
+    }
+    const topology::Topology& topology = topology::topology_of(build);
+    return role.arm == model::Arm::series ? topology.series_role : topology.shunt_role;
+}
 
 PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
                           std::optional<model::Role> termination,

@@ -35,6 +35,11 @@ struct PartsList {
     std::vector<std::vector<std::string>> stock_from;
 };
 
+// How the parts list and the tables name role in build: its series or shunt resistor, or
+// (both names "termination") the relay build's termination.
+topology::RoleName role_name(const model::Role& role, topology::BuildKind build,
+                             const std::optional<model::Role>& termination);
+
 // The pieces of all lines the stock gives, and those still to buy; 0 without a stock.
 std::int64_t pieces_in_stock(const PartsList& parts);
 std::int64_t pieces_to_buy(const PartsList& parts);

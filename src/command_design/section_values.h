@@ -79,9 +79,9 @@ inline std::string fixed_format(int decimals, bool signed_value = false) {
     return std::string(signed_value ? "%+." : "%.") + std::to_string(decimals) + "f";
 }
 
-// An attenuation in dB as the report's sections show it.
-inline std::string decibels_text(double db) {
-    return formatted_text(fixed_format(DB_DECIMALS), {db});
+// An attenuation in dB as the report's sections show it, at DB_DECIMALS or at decimals.
+inline std::string decibels_text(double db, int decimals = DB_DECIMALS) {
+    return formatted_text(fixed_format(decimals), {db});
 }
 
 // With a mute position (the last of positions, one per row of table), the column mute: 1 on
