@@ -1268,23 +1268,64 @@ def pieces_of(row):
     return 1 if row["measured"] is not None else row["count"]
 
 
-def expected_takes(rows, lines):
-    """For each (ohms, quantity) of a parts list, the (row index, pieces) it takes: the rows of
-    that marked value in the file's order, each piece once, until the quantity is met."""
-    left = [pieces_of(row) for row in rows]
+def expected_takes(rows, lines, chosen):
+    """For each (ohms, quantity) of a parts list, the (row index, pieces) it takes, by row: the
+    measured rows of that marked value first, all of them where the quantity needs that many,
+    otherwise those of chosen[ohms] (row indices: which ones the program's search picks is its
+    own affair); then its counted rows in the file's order, each piece once, until the
+    quantity is met."""
     takes = []
     for ohms, wanted in lines:
-        taken = []
+        measured = [index for index, row in enumerate(rows)
+                    if row["ohms"] == ohms and row["measured"] is not None]
+        taken = [(index, 1) for index in (measured if len(measured) <= wanted
+                                          else sorted(chosen[ohms]))]
+        wanted -= len(taken)
         for index, row in enumerate(rows):
             if wanted == 0:
                 break
-            if row["ohms"] == ohms and left[index] > 0:
-                count = min(wanted, left[index])
-                left[index] -= count
+            if row["ohms"] == ohms and row["measured"] is None and row["count"] > 0:
+                count = min(wanted, row["count"])
                 wanted -= count
                 taken.append((index, count))
-        takes.append(taken)
+        takes.append(sorted(taken))
     return takes
+
+
+# The roles of the shunt arm: each ends its divider in a position's chain.
+SHUNT_ROLES = ("r2", "shunt", "termination")
+
+
+def resistors_of(test, parts):
+    """A position's parts as the JSON assignment lists them, one entry per piece, grouped into
+    resistors in the same order: (role, place, join, [piece, piece of a pair])."""
+    resistors = []
+    at = 0
+    while at < len(parts):
+        piece = parts[at]
+        test.assertIn(piece["join"], ("single", "series", "parallel"), piece)
+        size = 1 if piece["join"] == "single" else 2
+        pieces = parts[at:at + size]
+        test.assertEqual(len(pieces), size, parts)
+        # A pair's second piece stands right after its first, in the same place.
+        for other in pieces[1:]:
+            test.assertEqual([other[key] for key in ("role", "place", "join")],
+                             [piece[key] for key in ("role", "place", "join")], parts)
+        resistors.append((piece["role"], piece["place"], piece["join"], pieces))
+        at += size
+    return resistors
+
+
+def assignment_slots(test, document):
+    """Every piece the JSON assignment places, by (channel, role, place, slot) with slot 0 or
+    1 within a pair: the same piece wherever a position passes that place."""
+    slots = {}
+    for row in document["assignment"]:
+        for role, place, _, pieces in resistors_of(test, row["parts"]):
+            for slot, piece in enumerate(pieces):
+                key = (row["channel"], role, place, slot)
+                test.assertEqual(slots.setdefault(key, piece), piece, key)
+    return slots
 
 
 def piece_text(rows, index, count):
@@ -1337,6 +1378,20 @@ def parse_stock_report(test, text):
     taken = {value: " ".join(parts).split(", ") for value, parts in texts.items()}
     return {"head": "\n".join(lines[:start]), "rows": rows, "total": total, "taken": taken,
             "tail": lines[end:]}
+
+
+MEASURED_PIECES = "Measured pieces, "
+
+
+def measured_section_apart(lines):
+    """A report's lines without its section of measured pieces, and that section's lines (from
+    its heading to its worst attenuation error), or None without one."""
+    if not any(line.startswith(MEASURED_PIECES) for line in lines):
+        return lines, None
+    start = next(i for i, line in enumerate(lines) if line.startswith(MEASURED_PIECES))
+    end = next(i for i in range(start, len(lines))
+               if lines[i].startswith("Worst attenuation error")) + 1
+    return lines[:start] + lines[end:], lines[start:end]
 
 
 def run_with_input(arguments, data):
@@ -1401,8 +1456,10 @@ class StockDesignTest(unittest.TestCase):
 
     def check_agreement(self, rows, resistors, document, report):
         """The CSV's parts (resistors), the JSON and the report hold the same stock figures, and
-        the pieces taken are those of rows, the stock list, taken in its order. Returns the
-        parsed report and, by value, the pieces as the report should name them."""
+        the pieces taken are those of rows, the stock list, as expected_takes has them, the
+        JSON assignment placing those pieces. Returns the parsed report, by value the pieces as
+        the report should name them, and the values whose measured pieces the search chose
+        among."""
         self.assertEqual(list(document["parts"][0])[-2:], ["in_stock", "to_buy"])
         json_parts = [part for part in document["parts"] if part.get("part", "resistor")
                       == "resistor"]
@@ -1425,13 +1482,40 @@ class StockDesignTest(unittest.TestCase):
         have = {}
         for row in rows:
             have[row["ohms"]] = have.get(row["ohms"], 0) + pieces_of(row)
+        # The pieces that the assignment places, by value: each place once, and the stock's
+        # pieces by their rows (a row's line less 2, stock_text writing no blank line).
+        placed, from_rows = {}, {}
+        for piece in assignment_slots(self, document).values():
+            ohms = piece["value_ohm"]
+            placed[ohms] = placed.get(ohms, 0) + 1
+            if piece["line"] is not None:
+                index = piece["line"] - 2
+                self.assertEqual(rows[index]["ohms"], ohms, piece)
+                self.assertEqual(piece["measured_ohm"], None if rows[index]["measured"] is None
+                                 else float(rows[index]["measured"]), piece)
+                self.assertEqual(piece["label"], rows[index]["label"] or None, piece)
+                taken_here = from_rows.setdefault(ohms, {})
+                taken_here[index] = taken_here.get(index, 0) + 1
+        # Where a value has more measured pieces than it needs, the measured ones placed are
+        # exactly as many as it needs, each once.
+        chosen = {}
+        for ohms, quantity in lines:
+            self.assertEqual(placed.get(ohms, 0), quantity, "%r ohm" % ohms)
+            measured = {index: count for index, count in from_rows.get(ohms, {}).items()
+                        if rows[index]["measured"] is not None}
+            self.assertEqual(set(measured.values()) - {1}, set(), "%r ohm" % ohms)
+            if sum(row["ohms"] == ohms and row["measured"] is not None for row in rows) > quantity:
+                self.assertEqual(len(measured), quantity, "%r ohm" % ohms)
+                chosen[ohms] = set(measured)
         expected = {}
-        for (ohms, quantity, in_stock, to_buy), taken in zip(figures,
-                                                            expected_takes(rows, lines)):
+        for (ohms, quantity, in_stock, to_buy), taken in zip(
+                figures, expected_takes(rows, lines, chosen)):
             what = "%r ohm" % ohms
             self.assertEqual(in_stock + to_buy, quantity, what)
             self.assertLessEqual(in_stock, have.get(ohms, 0), what)
             self.assertEqual(in_stock, sum(count for _, count in taken), what)
+            # The assignment's pieces are the parts list's.
+            self.assertEqual(from_rows.get(ohms, {}), dict(taken), what)
             if taken:
                 expected[ohms] = [piece_text(rows, index, count) for index, count in taken]
         self.assertEqual(parsed["taken"], expected)
@@ -1439,7 +1523,7 @@ class StockDesignTest(unittest.TestCase):
         for ohms, pieces in parsed["taken"].items():
             counted = [re.search(r" x([0-9]+)$", piece) for piece in pieces]
             self.assertEqual(sum(int(m.group(1)) if m else 1 for m in counted), stock_of[ohms])
-        return parsed, expected
+        return parsed, expected, set(chosen)
 
     def test_the_parts_list_takes_its_pieces_row_by_row_from_a_random_stock(self):
         print("StockDesignTest: random stock of seed %d" % self.SEED, file=sys.stderr)
@@ -1479,7 +1563,10 @@ class StockDesignTest(unittest.TestCase):
                     report = self.succeeded(arguments).out.decode("ascii")
                     quantities[channels] = {float(row["value_ohm"]): int(row["quantity"])
                                             for row in resistors}
-                    parsed, expected = self.check_agreement(rows, resistors, document, report)
+                    parsed, expected, chosen = self.check_agreement(rows, resistors, document,
+                                                                    report)
+                    if chosen:
+                        seen.add("a choice among measured pieces")
                     for ohms, quantity, in_stock, to_buy in parsed["rows"]:
                         if 0 < in_stock and 0 < to_buy:
                             seen.add("a value partly in stock")
@@ -1502,7 +1589,8 @@ class StockDesignTest(unittest.TestCase):
         # The seed's stock tries every way a row is taken.
         self.assertEqual(seen, {"a value partly in stock", "a value from more than one row",
                                 "a row without label", "a measured piece", "a counted row",
-                                "the first row", "the last row"},
+                                "the first row", "the last row",
+                                "a choice among measured pieces"},
                          "seed %d" % self.SEED)
         self.assert_stock_files_untouched()
 
@@ -1586,22 +1674,34 @@ class StockDesignTest(unittest.TestCase):
                 self.assertTrue(text.endswith("}\n"))
                 document = json.loads(text)
                 self.assertEqual({document["summary"]["pieces_to_buy"]}, missing)
-                # All but what the counts decide.
+                # All but what the counts decide: the parts list's stock figures, and which
+                # pieces the assignment places and what they measure (the places and their
+                # markings stay).
                 def chosen(whole):
                     summary = {key: value for key, value in whole["summary"].items()
-                               if not key.startswith("pieces_")}
+                               if not key.startswith("pieces_") and "_measured_" not in key}
+                    places = [{key: value for key, value in row.items()
+                               if key != "parts" and "_measured_" not in key}
+                              | {"parts": [{key: piece[key] for key in
+                                            ("role", "place", "join", "value_ohm")}
+                                           for piece in row["parts"]]}
+                              for row in whole["assignment"]]
                     return {key: value for key, value in whole.items()
-                            if key != "parts"} | {"summary": summary}
+                            if key != "parts"} | {"summary": summary, "assignment": places}
 
                 self.assertEqual(chosen(document), chosen(json.loads(ample["json"].out)))
                 rows = list(csv.DictReader(io.StringIO(short["parts"].out.decode("ascii"),
                                                        newline="")))
                 resistors = [row for row in rows if row.get("part", "resistor") == "resistor"]
-                parsed, _ = self.check_agreement(stocks["one of each"], resistors, document,
-                                                 short["report"].out.decode("ascii"))
+                parsed, _, _ = self.check_agreement(stocks["one of each"], resistors, document,
+                                                    short["report"].out.decode("ascii"))
                 whole = parse_stock_report(self, ample["report"].out.decode("ascii"))
                 self.assertEqual(parsed["head"], whole["head"])
-                self.assertEqual(parsed["tail"], whole["tail"])
+                # After the stock block, all but where the pieces go and what they measure.
+                (tail, section), (whole_tail, whole_section) = (
+                    measured_section_apart(parsed["tail"]), measured_section_apart(whole["tail"]))
+                self.assertEqual(tail, whole_tail)
+                self.assertEqual(section is None, whole_section is None)
                 self.assertEqual([row[:2] for row in parsed["rows"]],
                                  [row[:2] for row in whole["rows"]])
                 self.assertEqual({parsed["total"][2]}, missing)
@@ -1748,9 +1848,10 @@ class StockDesignTest(unittest.TestCase):
         report = expected["series"]["report"][1].decode("ascii")
         parsed = parse_stock_report(self, report)
         block = "\n".join(report.split("\n")[report.split("\n").index(FROM_THE_STOCK):])
-        # Each value in stock takes its first row with pieces.
-        shown = [next(row for row in self.SHEET if row["ohms"] == ohms and pieces_of(row) > 0)
-                 ["label"] for ohms, _, in_stock, _ in parsed["rows"] if in_stock > 0]
+        # The rows each value takes (no value has more measured pieces than it needs).
+        shown = [self.SHEET[index]["label"] for taken in expected_takes(
+                     self.SHEET, [(ohms, quantity) for ohms, quantity, _, _ in parsed["rows"]], {})
+                 for index, _ in taken]
         self.assertTrue(any("," in label for label in shown), shown)
         for label in filter(None, shown):
             self.assertIn(label, block)
@@ -1759,14 +1860,34 @@ class StockDesignTest(unittest.TestCase):
             self.assertGreater(json.loads(expected[mode]["json"][1])["summary"]
                                ["pieces_in_stock"], 0, mode)
 
+        def lines_mapped(document, lines):
+            for row in document["assignment"]:
+                for piece in row["parts"]:
+                    if piece["line"] is not None:
+                        piece["line"] = lines[piece["line"]]
+            return document
+
         for what, options, same_lines in variants:
-            path = self.write_stock(what.replace(" ", "_") + ".csv",
-                                    stock_text(self.SHEET, **options))
+            text = stock_text(self.SHEET, **options)
+            path = self.write_stock(what.replace(" ", "_") + ".csv", text)
+            # Where rows moved to other lines, each row's line there and in the plain file.
+            plain_line = {number: k + 1 for k, number in enumerate(
+                i + 1 for i, line in enumerate(text.split("\n")) if line)}
             for mode in modes:
                 with self.subTest(what, mode=mode):
                     got = outputs(mode, path)
                     for kind in formats:
                         if kind == "report" and not same_lines:
+                            continue
+                        if kind == "json" and not same_lines:
+                            # The assignment names each piece's line: the plain file's once
+                            # mapped.
+                            status, out, err = got[kind]
+                            plain_status, plain_out, plain_err = expected[mode][kind]
+                            self.assertEqual((status, err), (plain_status, plain_err), kind)
+                            self.assertNotEqual(out, plain_out, kind)
+                            self.assertEqual(lines_mapped(json.loads(out), plain_line),
+                                             json.loads(plain_out), kind)
                             continue
                         self.assertEqual(got[kind], expected[mode][kind], kind)
         # The stock list read from a pipe.
@@ -1775,6 +1896,605 @@ class StockDesignTest(unittest.TestCase):
                 self.assertEqual(outputs(mode, "/dev/stdin", plain.encode("ascii")),
                                  expected[mode])
         self.assert_stock_files_untouched()
+
+
+# How the report's table of measured pieces names each role of the JSON assignment.
+ROLE_LABELS = {"r1": "R1", "r2": "R2", "d_r1": "d-R1", "series": "series", "shunt": "shunt",
+               "termination": "termination"}
+
+
+def reading_text(ohms):
+    """A reading of ohms as a meter shows it, to 5 significant figures, in plain decimals."""
+    return format(decimal.Decimal("%.5g" % ohms).normalize(), "f")
+
+
+def measured_stock(rng, parts):
+    """For the resistors of a parts list (its CSV rows), twice the quantity of each value in
+    measured pieces, each reading uniform within 1 % of the marking, to 5 significant figures;
+    most labelled; the rows in rng's shuffled order, as pieces come out of a bag."""
+    rows = []
+    for part in parts:
+        ohms = float(part["value_ohm"])
+        # Whole ohms in the schematic form, a few ohms as decimals (2.4).
+        value = None if ohms.is_integer() else part["value_ohm"]
+        for _ in range(2 * int(part["quantity"])):
+            label = "" if rng.random() < 0.3 else "P%d" % (len(rows) + 1)
+            rows.append(stock_row(ohms, measured=reading_text(ohms * rng.uniform(0.99, 1.01)),
+                                  label=label, value=value))
+    rng.shuffle(rows)
+    return rows
+
+
+def whole_of(join, ohms):
+    """A place's resistance made of its pieces' ohms: one piece, or a pair as join joins them."""
+    if join == "series":
+        return ohms[0] + ohms[1]
+    if join == "parallel":
+        return ohms[0] * ohms[1] / (ohms[0] + ohms[1])
+    return ohms[0]
+
+
+def chain_figures(resistors, load, grounded):
+    """What a position does, worked out here from its resistors, (role, ohms) from the source
+    on: the series-arm resistors up to the next shunt-arm one make one divider's R1 (a string's
+    links summed), that shunt-arm one its R2 and the divider's end; series resistors left at
+    the end make a divider without R2. Each divider, from the wiper load back (a short for a
+    grounded position), is loaded by what is behind it: the attenuation in dB (None where
+    grounded), what the source sees, and what the load sees with the source shorted."""
+    dividers = []
+    series, open_divider = 0.0, False
+    for role, ohms in resistors:
+        if role in SHUNT_ROLES:
+            dividers.append((series, ohms))
+            series, open_divider = 0.0, False
+        else:
+            series += ohms
+            open_divider = True
+    if open_divider:
+        dividers.append((series, None))
+    behind, gain = (0.0 if grounded else load), 1.0
+    for r1, r2 in reversed(dividers):
+        loaded = behind if r2 is None else r2 * behind / (r2 + behind)
+        if not grounded:
+            gain *= loaded / (r1 + loaded)
+        behind = r1 + loaded
+    looking = 0.0
+    for r1, r2 in dividers:
+        looking += r1
+        if r2 is not None:
+            looking = looking * r2 / (looking + r2)
+    if grounded:
+        return None, behind, 0.0
+    return -20 * math.log10(gain), behind, looking * load / (looking + load)
+
+
+def pieces_field(resistors):
+    """The CSV assignment's pieces text of a position's JSON resistors: role:place=line, a
+    pair's lines joined by + (series) or | (parallel), buy for a piece to buy, the termination
+    without a place."""
+    def line_of(piece):
+        return "buy" if piece["line"] is None else str(piece["line"])
+
+    texts = []
+    for role, place, join, pieces in resistors:
+        text = role + ("" if place is None else ":%d" % place) + "=" + line_of(pieces[0])
+        if len(pieces) == 2:
+            text += ("+" if join == "series" else "|") + line_of(pieces[1])
+        texts.append(text)
+    return ";".join(texts)
+
+
+def report_error_text(error):
+    """An error as the report prints it at 4 decimals, with its sign; one that rounds to
+    nothing as +0.0000."""
+    return "%+.4f" % (0.0 if abs(error) < 0.5e-4 else error)
+
+
+def measured_report(test, text):
+    """The report's section of measured pieces: the channels its heading names, the rows of
+    its table of pieces and of its table of figures (dicts by heading, each cell as printed,
+    "" where empty), and its worst lines."""
+    lines = text.split("\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith(MEASURED_PIECES))
+    channels = int(re.match(r"Measured pieces, ([0-9]+) channels?: ", lines[start]).group(1))
+    at = next(i for i in range(start, len(lines)) if re.match(r"(Pos|Stage)  Part  ", lines[i]))
+
+    def table(at, cells_of):
+        header = lines[at]
+        headings = [(m.group(), m.start(), m.end()) for m in re.finditer(r"\S+", header)]
+        rows = []
+        at += 1
+        while lines[at]:
+            rows.append(cells_of(lines[at], headings))
+            at += 1
+        return [name for name, _, _ in headings], rows, at
+
+    def piece_cells(line, headings):
+        # Pos and Ch to the right, the rest to the left; Value and Ch split at the last blank,
+        # Piece and Measured at two blanks (a piece's name has single blanks).
+        ends = {name: (begin, end) for name, begin, end in headings}
+        first = ends[headings[0][0]]
+        value_and_channel = line[ends["Value"][0]:ends["Ch"][1]].split()
+        piece, measured = re.fullmatch(r"(.*?)(?: {2,}(\S+))?",
+                                       line[ends["Piece"][0]:].rstrip()).groups()
+        return {"place": line[:first[1]].strip(),
+                "Part": line[ends["Part"][0]:ends["Value"][0]].strip(),
+                "Value": " ".join(value_and_channel[:-1]), "Ch": value_and_channel[-1],
+                "Piece": piece, "Measured": measured or ""}
+
+    def figure_cells(line, headings):
+        # Every column to the right: a cell ends where its heading does.
+        cells, begin = {}, 0
+        for name, _, end in headings:
+            cells[name] = line[begin:end].strip()
+            begin = end
+        test.assertEqual(line[begin:], "", line)
+        return cells
+
+    _, pieces, at = table(at, piece_cells)
+    test.assertEqual(lines[at + 1:at + 3], ["What the pieces do, from their readings:", ""])
+    headings, figures, at = table(at + 3, figure_cells)
+    worst = []
+    at += 1
+    while at < len(lines) and lines[at].startswith("Worst "):
+        worst.append(lines[at])
+        at += 1
+    return {"channels": channels, "pieces": pieces, "figure_headings": headings,
+            "figures": figures, "worst": worst}
+
+
+class AssignmentDesignTest(unittest.TestCase):
+    """The pieces of a stock put to the places of every channel, read back: every piece comes
+    from a stock line as often as the line has pieces, its marking and reading are the line's,
+    and what the JSON says each position does follows, worked out here divider by divider, from
+    the pieces alone; the measured pieces match the channels far better than taking them in the
+    file's order; the CSV --assignment and the report say the same; a stock without measured
+    pieces changes no figure; what does not go with --assignment is refused, and a run repeats
+    byte for byte."""
+
+    # Each case's stock comes from random.Random(SEED * 100 + its index in DESIGNS).
+    SEED = 20260514
+    DESIGN = ["--source", "10k", "--load", "100k", "--db", "2", "--series", "E24"]
+    # (name, build, options)
+    DESIGNS = [
+        ("stereo ladder", "ladder", ["--steps", "24", "--channels", "2"]),
+        ("stereo string", "string", ["--build", "string", "--steps", "24", "--channels", "2"]),
+        ("stereo relay", "relay", ["--build", "relay", "--stages", "4", "--channels", "2"]),
+        ("ladder of pairs", "ladder", ["--steps", "12", "--channels", "2", "--combine"]),
+        ("ladder with mute", "ladder", ["--steps", "12", "--channels", "2", "--mute"]),
+        ("string of pairs with mute", "string",
+         ["--build", "string", "--steps", "12", "--channels", "2", "--combine", "--mute"]),
+        ("relay of pairs with mute", "relay",
+         ["--build", "relay", "--stages", "4", "--channels", "2", "--combine", "--mute"]),
+        ("one channel", "ladder", ["--steps", "12", "--channels", "1"]),
+        ("three channels", "string", ["--build", "string", "--steps", "12", "--channels", "3"]),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        directory = tempfile.TemporaryDirectory(prefix="attenuator-assignment-")
+        cls.addClassCleanup(directory.cleanup)
+        cls.directory = directory.name
+        # Each case designed once for all the tests: its search takes a good part of a second.
+        cls.designed = {}
+        print("AssignmentDesignTest: stocks of seed %d" % cls.SEED, file=sys.stderr)
+
+    def succeeded(self, arguments):
+        result = run(arguments)
+        self.assertEqual(result.status, 0, result.err)
+        self.assertEqual(result.err, b"")
+        return result.out
+
+    def resistors_wanted(self, arguments):
+        """The resistors' rows of the CSV parts list of a design without stock."""
+        text = self.succeeded(arguments + ["--format", "csv", "--parts"]).decode("ascii")
+        return [row for row in csv.DictReader(io.StringIO(text, newline=""), strict=True)
+                if row.get("part", "resistor") == "resistor"]
+
+    def design(self, name):
+        """A case of DESIGNS with its measured stock, made once: its arguments with the stock,
+        the stock's rows, and the JSON design."""
+        if name not in self.designed:
+            index, (_, build, options) = next((i, case) for i, case in enumerate(self.DESIGNS)
+                                              if case[0] == name)
+            arguments = self.DESIGN + options
+            rng = random.Random(self.SEED * 100 + index)
+            rows = measured_stock(rng, self.resistors_wanted(arguments))
+            path = os.path.join(self.directory, "stock %d.csv" % index)
+            with open(path, "w", encoding="ascii") as file:
+                file.write(stock_text(rows))
+            arguments = arguments + ["--stock", path]
+            text = self.succeeded(arguments + ["--format", "json"])
+            self.designed[name] = {"build": build, "arguments": arguments, "rows": rows,
+                                   "json": text, "document": json.loads(text)}
+        return self.designed[name]
+
+    def figures_rows(self, document):
+        return document["codes" if "codes" in document else "positions"]
+
+    def expected_path(self, build, document, index):
+        """The places that a position's signal passes, (role, place) in the chain's order, from
+        the design's own tables: a ladder's R1 and R2, a string's links from the input to the
+        position's contact and its R2, a relay code's stages (the mute all of them) and the
+        termination."""
+        if build == "relay":
+            code = document["codes"][index]["code"]
+            stages = [row["stage"] for row in document["stages"]
+                      if code is None or code >> (row["stage"] - 1) & 1]
+            path = [(role, stage) for stage in stages for role in ("series", "shunt")]
+            if document["termination_chosen_ohm"] is not None:
+                path.append(("termination", None))
+            return path
+        row = document["positions"][index]
+        n = row["position"]
+        path = ([("r1", n)] if build == "ladder" and row["r1_chosen_ohm"]
+                else [("d_r1", k) for k in range(2, n + 1)] if build == "string" else [])
+        return path + ([("r2", n)] if row["r2_chosen_ohm"] else [])
+
+    def test_every_place_has_a_piece_and_the_pieces_give_the_figures(self):
+        """Figures within 1e-9 relative (1e-12 absolute at 0): this evaluation multiplies the
+        dividers' gains where the program adds their losses, which rounds differently by a few
+        units in the last place (1e-16 of the figure), while a piece of another reading (two
+        readings differ by 1e-5 of their value at least) moves every figure it enters by far
+        more than 1e-9."""
+        for name, _, _ in self.DESIGNS:
+            with self.subTest(name):
+                case = self.design(name)
+                build, rows, document = case["build"], case["rows"], case["document"]
+                self.assertEqual(list(document)[-3:], ["parts", "assignment", "summary"])
+                figures = self.figures_rows(document)
+                channels = document["parameters"]["channels"]
+                load = document["parameters"]["load_ohm"]
+                assignment = document["assignment"]
+                self.assertEqual([(row["channel"], row["position"]) for row in assignment],
+                                 [(c, p) for c in range(1, channels + 1)
+                                  for p in range(1, len(figures) + 1)])
+                self.assertEqual(list(assignment[0]),
+                                 ["channel", "position", "parts", "attenuation_db",
+                                  "attenuation_measured_db", "error_measured_db",
+                                  "mismatch_measured_db", "input_measured_ohm",
+                                  "output_measured_ohm"])
+                slots = assignment_slots(self, document)
+                # Each stock line at most once (a measured row has one piece), the stock's
+                # marking and reading and label; twice the pieces needed leaves none to buy.
+                uses = {}
+                for key, piece in slots.items():
+                    self.assertEqual(list(piece), ["role", "place", "join", "value_ohm",
+                                                   "label", "line", "measured_ohm"])
+                    self.assertIsNotNone(piece["line"], key)
+                    uses[piece["line"]] = uses.get(piece["line"], 0) + 1
+                    row = rows[piece["line"] - 2]
+                    self.assertEqual(piece["value_ohm"], row["ohms"], key)
+                    self.assertEqual(piece["measured_ohm"], float(row["measured"]), key)
+                    self.assertEqual(piece["label"], row["label"] or None, key)
+                self.assertEqual(max(uses.values()), 1)
+                # The parts list counts the pieces placed.
+                placed = {}
+                for piece in slots.values():
+                    placed[piece["value_ohm"]] = placed.get(piece["value_ohm"], 0) + 1
+                self.assertEqual({part["value_ohm"]: (part["quantity"], part["in_stock"],
+                                                      part["to_buy"])
+                                  for part in document["parts"]
+                                  if part.get("part", "resistor") == "resistor"},
+                                 {ohms: (count, count, 0) for ohms, count in placed.items()})
+
+                worst_mismatch, worst_error = None, None
+                for p, row in enumerate(figures):
+                    grounded = row.get("mute", False)
+                    measured = []
+                    for c in range(channels):
+                        place = assignment[c * len(figures) + p]
+                        what = "channel %d, position %d" % (c + 1, p + 1)
+                        resistors = resistors_of(self, place["parts"])
+                        self.assertEqual([(role, at) for role, at, _, _ in resistors],
+                                         self.expected_path(build, document, p), what)
+                        marked = chain_figures(
+                            [(role, whole_of(join, [piece["value_ohm"] for piece in pieces]))
+                             for role, _, join, pieces in resistors], load, grounded)
+                        real = (row["attenuation_real_db"], row["input_real_ohm"],
+                                row["output_real_ohm"])
+                        read = chain_figures(
+                            [(role, whole_of(join, [piece["measured_ohm"] for piece in pieces]))
+                             for role, _, join, pieces in resistors], load, grounded)
+                        given = (place["attenuation_measured_db"], place["input_measured_ohm"],
+                                 place["output_measured_ohm"])
+                        for mine, theirs, figure in [*zip(marked, real, ("marked", ) * 3),
+                                                     *zip(read, given, ("measured", ) * 3)]:
+                            if mine is None:
+                                self.assertIsNone(theirs, what)
+                            else:
+                                self.assertTrue(math.isclose(mine, theirs, rel_tol=1e-9,
+                                                             abs_tol=1e-12),
+                                                "%s, %s: %r here, %r given"
+                                                % (what, figure, mine, theirs))
+                        self.assertEqual(place["attenuation_db"], row["attenuation_db"], what)
+                        if grounded:
+                            for key in ("attenuation_db", "error_measured_db",
+                                        "mismatch_measured_db"):
+                                self.assertIsNone(place[key], what)
+                            continue
+                        error = place["attenuation_measured_db"] - place["attenuation_db"]
+                        self.assertEqual(place["error_measured_db"], error, what)
+                        if worst_error is None or abs(error) > abs(worst_error):
+                            worst_error = error
+                        measured.append(place["attenuation_measured_db"])
+                    if grounded:
+                        continue
+                    mismatch = max(measured) - min(measured) if channels > 1 else None
+                    for c in range(channels):
+                        self.assertEqual(assignment[c * len(figures) + p]["mismatch_measured_db"],
+                                         mismatch)
+                    if mismatch is not None:
+                        worst_mismatch = max(worst_mismatch or 0.0, mismatch)
+                summary = document["summary"]
+                self.assertEqual(list(summary)[-2:],
+                                 ["mismatch_measured_worst_db", "error_measured_worst_db"])
+                self.assertEqual(summary["mismatch_measured_worst_db"], worst_mismatch)
+                self.assertEqual(summary["error_measured_worst_db"], worst_error)
+
+    def test_the_measured_pieces_match_the_channels_far_better_than_the_files_order(self):
+        """The pieces taken as a builder takes them without measuring: the places of channel 1
+        in the order the JSON assignment first lists them (position after position, each
+        position's pieces in its chain's order, a pair's first piece first), then those of
+        channel 2 in the same order, each taking the first row of its marking in the stock
+        list not taken yet; the worst mismatch between channels of those pieces, worked out
+        here, and the program's."""
+        for name in ("stereo ladder", "stereo string"):
+            with self.subTest(name):
+                case = self.design(name)
+                rows, document = case["rows"], case["document"]
+                figures = self.figures_rows(document)
+                channels = document["parameters"]["channels"]
+                load = document["parameters"]["load_ohm"]
+                order = []
+                for place in document["assignment"]:
+                    for role, at, _, pieces in resistors_of(self, place["parts"]):
+                        for slot in range(len(pieces)):
+                            key = (place["channel"], role, at, slot)
+                            if key not in order:
+                                order.append(key)
+                slots = assignment_slots(self, document)
+                self.assertEqual(sorted(order), sorted(slots))
+                left = list(range(len(rows)))
+                in_order = {}
+                for key in sorted(order, key=lambda key: key[0]):
+                    index = next(i for i in left if rows[i]["ohms"] == slots[key]["value_ohm"])
+                    left.remove(index)
+                    in_order[key] = float(rows[index]["measured"])
+                worst = 0.0
+                for p, row in enumerate(figures):
+                    if row.get("mute", False):
+                        continue
+                    losses = []
+                    for c in range(1, channels + 1):
+                        resistors = resistors_of(self, document["assignment"]
+                                                 [(c - 1) * len(figures) + p]["parts"])
+                        losses.append(chain_figures(
+                            [(role, whole_of(join, [in_order[c, role, at, slot]
+                                                    for slot in range(len(pieces))]))
+                             for role, at, join, pieces in resistors], load, False)[0])
+                    worst = max(worst, max(losses) - min(losses))
+                assigned = document["summary"]["mismatch_measured_worst_db"]
+                print("\nAssignmentDesignTest: %s, worst mismatch with the pieces in the file's "
+                      "order: %.4f dB" % (name, worst), file=sys.stderr)
+                print("AssignmentDesignTest: %s, worst mismatch with the pieces as assigned: "
+                      "%.4f dB" % (name, assigned), file=sys.stderr)
+                self.assertLess(assigned, worst / 5, name)
+
+    def test_the_csv_assignment_and_the_report_hold_the_jsons(self):
+        columns = ["channel", "position", "attenuation_db", "attenuation_measured_db",
+                   "error_measured_db", "mismatch_measured_db", "input_measured_ohm",
+                   "output_measured_ohm", "pieces"]
+        for name, _, _ in self.DESIGNS:
+            with self.subTest(name):
+                case = self.design(name)
+                document = case["document"]
+                text = self.succeeded(case["arguments"] + ["--format", "csv", "--assignment"])
+                text = text.decode("ascii")
+                self.assertTrue(text.endswith("\r\n"))
+                self.assertEqual(text.count("\n"), text.count("\r\n"))
+                table = list(csv.reader(io.StringIO(text, newline=""), strict=True))
+                self.assertEqual(table[0], columns)
+                for row, place in zip(table[1:], document["assignment"], strict=True):
+                    self.assertEqual(len(row), len(columns), row)
+                    for column, field in zip(columns, row):
+                        if column in ("channel", "position"):
+                            self.assertEqual(field, str(place[column]))
+                        elif column == "pieces":
+                            self.assertEqual(field,
+                                             pieces_field(resistors_of(self, place["parts"])))
+                        elif field == "":
+                            self.assertIsNone(place[column], column)
+                        else:
+                            # The shortest text that reads back, and the JSON's double.
+                            self.assertEqual(significant(field), significant(repr(float(field))),
+                                             field)
+                            self.assertEqual(float(field), place[column], column)
+        for name in ("stereo ladder", "relay of pairs with mute"):
+            with self.subTest(name, format="report"):
+                self.check_report(self.design(name))
+
+    def check_report(self, case):
+        """The report's tables of measured pieces against the JSON: every piece by its place,
+        part, value and channel, named by its label or its line, with its reading; every
+        position's figures at 4 decimals; the worst lines."""
+        document = case["document"]
+        relay = case["build"] == "relay"
+        channels = document["parameters"]["channels"]
+        report = measured_report(self, self.succeeded(case["arguments"]).decode("ascii"))
+        self.assertEqual(report["channels"], channels)
+
+        # The pieces, each row's blank cells those of the row above.
+        shown, above = [], {}
+        for cells in report["pieces"]:
+            if cells["Part"]:
+                above["place"] = cells["place"] or (
+                    None if cells["Part"] == "termination" else above["place"])
+            for key in ("Part", "Value"):
+                above[key] = cells[key] or above[key]
+            value = above["Value"]
+            slot = 1 if value.startswith(("+ ", "|| ")) else 0
+            shown.append((above["place"], above["Part"], slot, value.split()[-1],
+                          int(cells["Ch"]), cells["Piece"], cells["Measured"]))
+        expected = []
+        for (channel, role, at, slot), piece in assignment_slots(self, document).items():
+            place = ("line %d" % piece["line"] if piece["label"] is None else piece["label"])
+            measured = piece["measured_ohm"]
+            expected.append((None if at is None else str(at), ROLE_LABELS[role], slot,
+                             piece["value_ohm"], channel,
+                             "to buy" if piece["line"] is None else place,
+                             None if measured is None else measured))
+        shown = [row[:3] + (parse_ohms(row[3]),) + row[4:6]
+                 + (None if not row[6] else float(row[6]),) for row in shown]
+        self.assertEqual(sorted(shown, key=repr), sorted(expected, key=repr))
+        for cells in report["pieces"]:
+            if cells["Measured"]:
+                self.assertEqual(significant(cells["Measured"]),
+                                 significant(repr(float(cells["Measured"]))))
+
+        # The figures, position by position and channel by channel.
+        headings = ["Code" if relay else "Pos", "Target(dB)", "Ch", "Att.(dB)", "Error(dB)"]
+        headings += ["Mismatch(dB)"] if channels > 1 else []
+        self.assertEqual(report["figure_headings"], headings + ["Input", "Output"])
+        rows = self.figures_rows(document)
+        by_place = {(place["channel"], place["position"]): place
+                    for place in document["assignment"]}
+        self.assertEqual(len(report["figures"]), len(by_place))
+        for k, cells in enumerate(report["figures"]):
+            p, c = k // channels, k % channels + 1
+            place, row = by_place[c, p + 1], rows[p]
+            heads, mute = c == 1, row.get("mute", False)
+            number = ("mute" if mute else str(row["code"])) if relay else str(p + 1)
+            want = {headings[0]: number if heads else "", "Ch": str(c)}
+            if mute:
+                want.update({"Target(dB)": "", "Att.(dB)": "mute", "Error(dB)": ""})
+            else:
+                want.update({"Target(dB)": "%.4f" % place["attenuation_db"] if heads else "",
+                             "Att.(dB)": "%.4f" % place["attenuation_measured_db"],
+                             "Error(dB)": report_error_text(place["error_measured_db"])})
+            if channels > 1:
+                want["Mismatch(dB)"] = ("%.4f" % place["mismatch_measured_db"]
+                                        if heads and not mute else "")
+            self.assertEqual({key: cells[key] for key in want}, want, (c, p + 1))
+            # Resistances as markings of 3 figures.
+            for key, figure in (("Input", "input_measured_ohm"),
+                                ("Output", "output_measured_ohm")):
+                ohms = parse_ohms(cells[key])
+                self.assertLessEqual(abs(ohms - place[figure]),
+                                     0.005 * max(ohms, place[figure]), (c, p + 1, key))
+
+        # The worst lines: the first position of the largest mismatch, the first place of the
+        # error of largest magnitude.
+        summary = document["summary"]
+        figured = [place for place in document["assignment"]
+                   if place["attenuation_measured_db"] is not None]
+
+        def where(place):
+            row = rows[place["position"] - 1]
+            return "code %d" % row["code"] if relay else "position %d" % place["position"]
+
+        error = max(sorted(figured, key=lambda place: (place["position"], place["channel"])),
+                    key=lambda place: abs(place["error_measured_db"]))
+        self.assertEqual(summary["error_measured_worst_db"], error["error_measured_db"])
+        worst = []
+        if channels > 1:
+            mismatch = next(place for place in sorted(figured, key=lambda p: p["position"])
+                            if place["mismatch_measured_db"]
+                            == summary["mismatch_measured_worst_db"])
+            worst.append("Worst mismatch between channels = %.4f dB at %s"
+                         % (mismatch["mismatch_measured_db"], where(mismatch)))
+            worst.append("Worst attenuation error         = %s dB at %s, channel %d"
+                         % (report_error_text(error["error_measured_db"]), where(error),
+                            error["channel"]))
+        else:
+            worst.append("Worst attenuation error = %s dB at %s"
+                         % (report_error_text(error["error_measured_db"]), where(error)))
+        self.assertEqual(report["worst"], worst)
+
+    def test_a_stock_without_measured_pieces_changes_no_figure(self):
+        """Counted rows only, some values missing: no section of measured pieces, the JSON
+        assignment with no reading and every figure the chosen values' own, the rows taken in
+        the file's order."""
+        for name, _, options in self.DESIGNS:
+            if name not in ("ladder with mute", "relay of pairs with mute"):
+                continue
+            with self.subTest(name):
+                arguments = self.DESIGN + options
+                wanted = self.resistors_wanted(arguments)
+                rows = []
+                for k, part in enumerate(wanted):
+                    ohms = float(part["value_ohm"])
+                    if k % 4 == 3:
+                        continue
+                    rows.append(stock_row(ohms, count=k % 3, label="bag %d" % k if k % 2 else ""))
+                    rows.append(stock_row(ohms, count=int(part["quantity"]), label=""))
+                path = os.path.join(self.directory, "counted %s.csv" % name)
+                with open(path, "w", encoding="ascii") as file:
+                    file.write(stock_text(rows))
+                arguments += ["--stock", path]
+                report = self.succeeded(arguments).decode("ascii")
+                self.assertIn(FROM_THE_STOCK, report)
+                self.assertNotIn(MEASURED_PIECES, report)
+                document = json.loads(self.succeeded(arguments + ["--format", "json"]))
+                figures = self.figures_rows(document)
+                channels = document["parameters"]["channels"]
+                for place in document["assignment"]:
+                    row = figures[place["position"] - 1]
+                    what = (place["channel"], place["position"])
+                    self.assertEqual([piece["measured_ohm"] for piece in place["parts"]],
+                                     [None] * len(place["parts"]), what)
+                    self.assertEqual((place["attenuation_measured_db"],
+                                      place["error_measured_db"], place["input_measured_ohm"],
+                                      place["output_measured_ohm"]),
+                                     (row["attenuation_real_db"], row["attenuation_error_db"],
+                                      row["input_real_ohm"], row["output_real_ohm"]), what)
+                    self.assertEqual(place["mismatch_measured_db"],
+                                     None if row.get("mute", False) else 0.0, what)
+                summary = document["summary"]
+                self.assertEqual(summary["mismatch_measured_worst_db"],
+                                 0.0 if channels > 1 else None)
+                self.assertEqual(summary["error_measured_worst_db"],
+                                 summary["attenuation_error_worst_db"])
+                # By value, the rows in the file's order until the quantity is met.
+                from_rows = {}
+                for piece in assignment_slots(self, document).values():
+                    if piece["line"] is not None:
+                        taken = from_rows.setdefault(piece["value_ohm"], {})
+                        taken[piece["line"] - 2] = taken.get(piece["line"] - 2, 0) + 1
+                lines = [(float(part["value_ohm"]), int(part["quantity"])) for part in wanted]
+                self.assertEqual(from_rows, {ohms: dict(taken) for (ohms, _), taken
+                                             in zip(lines, expected_takes(rows, lines, {}))
+                                             if taken})
+                self.assertGreater(document["summary"]["pieces_to_buy"], 0)
+
+    def test_what_does_not_go_with_the_assignment_is_refused_and_a_run_repeats(self):
+        case = self.design("stereo ladder")
+        design = self.DESIGN + ["--steps", "24", "--channels", "2"]
+        stock = case["arguments"][-2:]
+        cases = [
+            (design + ["--format", "csv", "--assignment"], b"--assignment goes with --stock"),
+            (design + stock + ["--format", "csv", "--parts", "--assignment"],
+             b"--assignment does not go with --parts: each is a table of the CSV of its own"),
+        ] + [
+            (design + stock + output + ["--assignment"],
+             b"--assignment goes with --format csv (report and JSON hold the assignment anyway)")
+            for output in ([], ["--format", "report"], ["--format", "json"])
+        ] + [
+            (design + stock + ["--format", "svg", "--assignment"],
+             b"--assignment goes with --format csv (the picture has no assignment)"),
+        ]
+        for arguments, line in cases:
+            with self.subTest(arguments=arguments[len(design):]):
+                result = run(arguments)
+                self.assertEqual(result.status, 2, result.err)
+                self.assertEqual(result.out, b"")
+                self.assertEqual(result.err, b"attenuator: " + line + b"\n")
+        # The search is seeded: the same stock gives the same bytes.
+        self.assertEqual(self.succeeded(case["arguments"] + ["--format", "json"]), case["json"])
+        for extra in ([], ["--format", "csv", "--assignment"]):
+            with self.subTest(extra=extra):
+                self.assertEqual(self.succeeded(case["arguments"] + extra),
+                                 self.succeeded(case["arguments"] + extra))
 
 
 if __name__ == "__main__":
