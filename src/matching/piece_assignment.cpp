@@ -16,11 +16,11 @@ namespace {
 constexpr std::uint64_t SEARCH_SEED = 1;
 // The work the search may take, counted as a position's figures worked out in one channel
 // (RESPONSE_WORK) and one channel's loss looked at: a bound on its time whatever the stock
-// and the channels, in which a stereo build of 24 positions settles many times over.
+// and the channels, a few tenths of a second at most.
 constexpr std::uint64_t RESPONSE_WORK = 16;
-constexpr std::uint64_t WORK_LIMIT = 40'000'000;
+constexpr std::uint64_t WORK_LIMIT = 10'000'000;
 // The tries from the best so far.
-constexpr int RESTARTS = 2000;
+constexpr int RESTARTS = 1000;
 // A marking's measured pieces the search looks at where it has more than it needs.
 constexpr std::size_t SPARE_PIECES = 16;
 
