@@ -20,18 +20,6 @@ namespace {
 // The dB figures of the section: matched channels differ by thousandths of a dB.
 constexpr int MEASURED_DB_DECIMALS = 4;
 
-std::string_view join_name(model::Join join) {
-    switch (join) {
-        case model::Join::series:
-            return "series";
-        case model::Join::parallel:
-            return "parallel";
-        case model::Join::single:
-            break;
-    }
-    return "single";
-}
-
 // The index of each part's first piece among a channel's pieces (matching::piece_slots).
 std::vector<std::size_t> first_pieces(const model::Build& build) {
     std::vector<std::size_t> first;
@@ -62,8 +50,7 @@ std::string piece_place(const matching::Piece& piece, const standard::Stock& sto
     if (!piece.row) {
         return "to buy";
     }
-    const standard::StockRow& row = stock.rows[*piece.row];
-    return row.label.empty() ? "line " + std::to_string(row.line) : row.label;
+    return stock_place(stock.rows[*piece.row]);
 }
 
 std::string pieces_text(const model::Build& build, const model::Position& position,

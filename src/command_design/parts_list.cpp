@@ -89,6 +89,10 @@ topology::RoleName role_name(const model::Role& role, topology::BuildKind build,
     return role.arm == model::Arm::series ? topology.series_role : topology.shunt_role;
 }
 
+std::string stock_place(const standard::StockRow& row) {
+    return row.label.empty() ? "line " + std::to_string(row.line) : row.label;
+}
+
 PartsList make_parts_list(const DesignRequest& request, const model::Build& build,
                           std::optional<model::Role> termination,
                           const matching::Assignment* assignment) {
@@ -109,8 +113,7 @@ PartsList make_parts_list(const DesignRequest& request, const model::Build& buil
             std::vector<std::string> from;
             for (const standard::StockPieces& pieces : take.taken) {
                 const standard::StockRow& row = request.stock->rows[pieces.row];
-                std::string place =
-                    row.label.empty() ? "line " + std::to_string(row.line) : row.label;
+                std::string place = stock_place(row);
                 if (!row.measured_ohm) {
                     place.append(" x").append(std::to_string(pieces.count));
                 }

@@ -40,6 +40,9 @@ struct PartsList {
 topology::RoleName role_name(const model::Role& role, topology::BuildKind build,
                              const std::optional<model::Role>& termination);
 
+// Where the builder finds a row's pieces: its label, or "line N" in the stock list.
+std::string stock_place(const standard::StockRow& row);
+
 // The pieces of all lines the stock gives, and those still to buy; 0 without a stock.
 std::int64_t pieces_in_stock(const PartsList& parts);
 std::int64_t pieces_to_buy(const PartsList& parts);

@@ -147,9 +147,19 @@ void append_parts(std::vector<formats::Cell>& row, const model::Part* part) {
         row.insert(row.end(), {resistor.value, formats::Cell{}, formats::Cell{}});
         return;
     }
-    row.insert(row.end(),
-               {resistor.first, resistor.second,
-                std::string_view(resistor.join == model::Join::series ? "series" : "parallel")});
+    row.insert(row.end(), {resistor.first, resistor.second, join_name(resistor.join)});
+}
+
+std::string_view join_name(model::Join join) {
+    switch (join) {
+        case model::Join::series:
+            return "series";
+        case model::Join::parallel:
+            return "parallel";
+        case model::Join::single:
+            break;
+    }
+    return "single";
 }
 
 standard::BuildFigures choose_standard_values(const DesignRequest& request,

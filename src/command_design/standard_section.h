@@ -61,6 +61,9 @@ void append_figure_cells(std::vector<formats::Cell>& row,
 // The value of a part, or an empty cell for no part.
 formats::Cell value_cell(const model::Part* part);
 
+// How two values are joined, as the tables name it: "single", "series" or "parallel".
+std::string_view join_name(model::Join join);
+
 // The parts of a resistor for the combine columns: first, second and joined (series or
 // parallel); the value alone for a single part, three empty cells for no part.
 void append_parts(std::vector<formats::Cell>& row, const model::Part* part);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <tuple>
 #include <utility>
 
 #include "model/resistor.h"
@@ -80,9 +79,9 @@ class RowPieces {
     std::int64_t taken_ = 0;
 };
 
-// Every place of every channel in order, channel after channel, given the next piece of its
-// marking that take (a RowPieces of the stock and the value) gives; a place whose piece is
-// measured is left as it is unless all are.
+// Each place of every channel, channel after channel, given the next piece of its marking in
+// the list's order (RowPieces): every place with measured_too, else only the places that hold
+// no measured piece, so that the measured pieces the search placed stay.
 void fill_in_order(Assignment& assignment, const model::Build& build,
                    std::span<const PieceSlot> slots, const standard::Stock& stock,
                    bool measured_too) {
