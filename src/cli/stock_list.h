@@ -14,6 +14,7 @@
 
 #include "command_design/design_request.h"
 #include "standard/stock.h"
+#include "tolerance/band.h"
 
 namespace attenuator::cli {
 
@@ -24,7 +25,7 @@ inline constexpr std::size_t STOCK_LABEL_MAX = 32;
 
 // How far a measured piece may lie from its marked value, in percent: the widest tolerance
 // the program takes. A reading beyond it is a slip of the meter or of the pen.
-inline constexpr double MEASURED_DEVIATION_MAX_PERCENT = 20.0;
+inline constexpr double MEASURED_DEVIATION_MAX_PERCENT = tolerance::MAX_TOLERANCE_PERCENT;
 
 // The most bytes of a stock list: a mebibyte, some 50000 rows, more than a builder's drawers
 // hold, and read in tens of megabytes of memory.

@@ -20,17 +20,6 @@ namespace {
 // The dB figures of the section: matched channels differ by thousandths of a dB.
 constexpr int MEASURED_DB_DECIMALS = 4;
 
-// The index of each part's first piece among a channel's pieces (matching::piece_slots).
-std::vector<std::size_t> first_pieces(const model::Build& build) {
-    std::vector<std::size_t> first;
-    std::size_t next = 0;
-    for (const model::Part& part : build.parts) {
-        first.push_back(next);
-        next += part.resistor.part_count();
-    }
-    return first;
-}
-
 // The parts a position's signal passes, in the chain's order: each divider's series parts,
 // then its shunt.
 std::vector<std::size_t> path_parts(const model::Position& position) {
@@ -56,7 +45,7 @@ std::string piece_place(const matching::Piece& piece, const standard::Stock& sto
 std::string pieces_text(const model::Build& build, const model::Position& position,
                         const std::vector<matching::Piece>& pieces, const standard::Stock& stock,
                         topology::BuildKind kind, const std::optional<model::Role>& termination) {
-    const std::vector<std::size_t> first = first_pieces(build);
+    const std::vector<std::size_t> first = matching::first_slots(build);
     const auto line_text = [&stock](const matching::Piece& piece) {
         return piece.row ? std::to_string(stock.rows[*piece.row].line) : std::string("buy");
     };
@@ -103,7 +92,7 @@ void put_pieces_table(TextSink& sink, const StockAssignment& assigned, const mod
         {Align::right, Align::left, Align::left, Align::right, Align::left, Align::right});
     const bool relay = kind == topology::BuildKind::relay;
     table.add_row({relay ? "Stage" : "Pos", "Part", "Value", "Ch", "Piece", "Measured"});
-    const std::vector<std::size_t> first = first_pieces(build);
+    const std::vector<std::size_t> first = matching::first_slots(build);
     int place_shown = 0;
     for (const std::size_t index : parts_by_place(build)) {
         const model::Part& part = build.parts[index];
@@ -283,7 +272,7 @@ formats::NestedTable assignment_document(const StockAssignment& assigned,
     }
     document.items_at = 2;
     document.items_name = "parts";
-    const std::vector<std::size_t> first = first_pieces(chosen.build);
+    const std::vector<std::size_t> first = matching::first_slots(chosen.build);
     for (const std::vector<matching::Piece>& pieces : assigned.assignment.pieces) {
         for (const model::Position& position : chosen.build.positions) {
             formats::Table items;

@@ -458,13 +458,23 @@ std::vector<PieceSlot> piece_slots(const model::Build& build) {
     return slots;
 }
 
+std::vector<std::size_t> first_slots(const model::Build& build) {
+    std::vector<std::size_t> first;
+    std::size_t next = 0;
+    for (const model::Part& part : build.parts) {
+        first.push_back(next);
+        next += part.resistor.part_count();
+    }
+    return first;
+}
+
 model::Build measured_build(const model::Build& build, std::span<const Piece> pieces) {
     model::Build measured = build;
-    std::size_t next = 0;
-    for (model::Part& part : measured.parts) {
-        const double first = pieces[next++].ohms;
-        const double second = part.resistor.part_count() > 1 ? pieces[next++].ohms : 0.0;
-        part.resistor = made_of(part.resistor.join, first, second);
+    const std::vector<std::size_t> first = first_slots(build);
+    for (std::size_t index = 0; index < measured.parts.size(); ++index) {
+        model::Resistor& resistor = measured.parts[index].resistor;
+        resistor = made_of(resistor.join, pieces[first[index]].ohms,
+                           resistor.part_count() > 1 ? pieces[first[index] + 1].ohms : 0.0);
     }
     return measured;
 }

@@ -33,6 +33,10 @@ struct PieceSlot {
 // The places of one channel of build, by part and then by slot.
 std::vector<PieceSlot> piece_slots(const model::Build& build);
 
+// For each part of build, the index among piece_slots of its first piece (a pair's second
+// follows it).
+std::vector<std::size_t> first_slots(const model::Build& build);
+
 struct Assignment {
     // By channel, then by piece_slots' index.
     std::vector<std::vector<Piece>> pieces;
