@@ -18,6 +18,7 @@
 #include "cli/value_text.h"
 #include "entry/parameter_ranges.h"
 #include "formats/number_text.h"
+#include "matching/buy_estimate.h"
 #include "standard/series.h"
 #include "tolerance/monte_carlo.h"
 #include "topology/topologies.h"
@@ -347,6 +348,50 @@ bool is_relay(const GivenTexts& given) {
     return topology::parse_build(lower_case(*text)) == BuildKind::relay;
 }
 
+// --match of the texts given, into design, where what it goes with is given: standard values
+// (with_series names them; lacks_series where none are given), a tolerance, two channels or
+// more (unless the count was refused) and a format that holds the estimate.
+void read_match(const GivenTexts& given, std::optional<OutputFormat> format,
+                std::string_view with_series, bool lacks_series, bool channels_known,
+                DesignRequest& design, std::vector<std::string>& refusals) {
+    const std::optional<std::string>& text = given[OptionId::match];
+    if (!text) {
+        return;
+    }
+    const std::string match = option_name(OptionId::match);
+    if (given.lacks(OptionId::tolerance)) {
+        refusals.push_back(match + " goes with " + option_name(OptionId::tolerance) +
+                           ": the pieces bought are within it");
+    } else if (lacks_series) {
+        refusals.push_back(match + " goes with " + std::string(with_series));
+    } else if (given[OptionId::stock] || given.is_unsettled(OptionId::stock)) {
+        refusals.push_back(match + " does not go with " + option_name(OptionId::stock) +
+                           ": it estimates what to buy, not what is on hand");
+    } else if (channels_known && design.channels < 2) {
+        refusals.push_back(match + " goes with " + option_name(OptionId::channels) +
+                           " 2 or more: it matches channels");
+    } else if (format == OutputFormat::svg && !given.is_unsettled(OptionId::format)) {
+        refusals.push_back(match + " goes with " + option_name(OptionId::format) +
+                           " report, csv or json (the picture has no buy estimate)");
+    } else if (format == OutputFormat::csv && !design.parts &&
+               !given.is_unsettled(OptionId::parts)) {
+        refusals.push_back(match + " with " + option_name(OptionId::format) + " csv goes with " +
+                           option_name(OptionId::parts) +
+                           " (the parts list's buy_to_match holds the estimate)");
+    } else {
+        const ValueRead read = read_decibels(*text);
+        if (!read.is_value) {
+            refuse(refusals, OptionId::match, *text, "not a match (a number of dB: 0.05, 0.1dB)");
+        } else if (!(read.value > 0.0 && read.value <= matching::MATCH_DB_MAX)) {
+            refuse(refusals, OptionId::match, *text,
+                   "out of range (above 0 and at most " +
+                       formats::shortest_text(matching::MATCH_DB_MAX) + " dB)");
+        } else {
+            design.match_db = read.value;
+        }
+    }
+}
+
 // The standard-value and tolerance options of the texts given, into design. An option
 // without what it goes with is refused for that alone, in one line.
 // The format is the one read, none when its text was refused.
@@ -399,12 +444,17 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
     } else if (const auto& text = given[OptionId::window]) {
         design.window = whole_number(OptionId::window, *text, 1, WINDOW_MAX, refusals);
     }
+    // Whether the channels are known, given or not: a refused count takes no further line.
+    bool channels_known = true;
     if (given[OptionId::channels] && lacks_series) {
         goes_with(OptionId::channels, with_series);
     } else if (const auto& text = given[OptionId::channels]) {
-        design.channels = whole_number(OptionId::channels, *text, 1, CHANNELS_MAX, refusals)
-                              .value_or(design.channels);
+        const std::optional<std::int32_t> channels =
+            whole_number(OptionId::channels, *text, 1, CHANNELS_MAX, refusals);
+        channels_known = channels.has_value();
+        design.channels = channels.value_or(design.channels);
     }
+    channels_known = channels_known && !given.is_unsettled(OptionId::channels);
     if (given[OptionId::level] && lacks_series) {
         goes_with(OptionId::level, with_series);
     } else if (const auto& text = given[OptionId::level]) {
@@ -489,6 +539,7 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
             design.seed = read.value;
         }
     }
+    read_match(given, format, with_series, lacks_series, channels_known, design, refusals);
 }
 
 // The refusal of a wiper load that does not build: one that names the smallest load that

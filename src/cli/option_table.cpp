@@ -9,6 +9,7 @@
 #include "entry/parameter_ranges.h"
 #include "exit_status.h"
 #include "ladder/attenuator_design.h"
+#include "matching/buy_estimate.h"
 #include "standard/series.h"
 #include "topology/topologies.h"
 
@@ -53,6 +54,8 @@ static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
 static_assert(standard::DEFAULT_SLACK_DB == 0.05 && SLACK_DB_HIGHEST == 20.0);
 static_assert(standard::PAIR_MARGIN_PERCENT == 1.0);
+static_assert(matching::BUY_STOCKS == 200 && matching::BUY_CONFIDENCE_PERCENT == 95 &&
+              matching::MATCH_DB_MAX == 10.0);
 static_assert(command_design::DEFAULT_LEVEL_V == 2.0 && LEVEL_LOWEST_V == 1e-3 &&
               LEVEL_HIGHEST_V == 1000.0);
 static_assert(EXIT_STATUS_STOCK_SHORT == 7);
@@ -171,6 +174,14 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
      "the generator's seed (1, the default): the same arguments\n"
      "give the same output",
      nullptr, true},
+    {OptionId::match, "match", 0, "D", OptionGroup::tolerance, false,
+     "with --series and --channels 2 or more: how many pieces of\n"
+     "each value to buy so that, measured and placed as --stock\n"
+     "places measured pieces, the channels match within D dB at\n"
+     "every position (0.05, 0.1dB; above 0, at most 10) in 95% of\n"
+     "200 simulated stocks of parts within the tolerance; against\n"
+     "parts of a tighter tolerance bought and built as they come",
+     nullptr},
 }};
 
 constexpr bool in_id_order() {

@@ -37,9 +37,10 @@ enum class OptionId {
     tolerance,
     trials,
     seed,
+    match,
 };
 // The number of options, up to the last of OptionId.
-inline constexpr std::size_t OPTION_COUNT = static_cast<std::size_t>(OptionId::seed) + 1;
+inline constexpr std::size_t OPTION_COUNT = static_cast<std::size_t>(OptionId::match) + 1;
 
 // Where an option belongs: it says what the program does, or gives a design (the four
 // values the design needs and how it is written), standard values or a tolerance analysis.

@@ -68,10 +68,6 @@ std::string pieces_text(const model::Build& build, const model::Position& positi
     return text;
 }
 
-const Numbering& numbering_of(topology::BuildKind build) {
-    return build == topology::BuildKind::relay ? CODES : POSITIONS;
-}
-
 // The parts in the order a builder solders them: by place, the series arm first.
 std::vector<std::size_t> parts_by_place(const model::Build& build) {
     std::vector<std::size_t> order(build.parts.size());
@@ -170,9 +166,7 @@ void put_figures_table(TextSink& sink, const StockAssignment& assigned, const mo
 StockAssignment assign_stock(const DesignRequest& request, const standard::BuildFigures& chosen,
                              std::optional<model::Role> termination) {
     StockAssignment assigned;
-    for (const standard::PositionFigures& position : chosen.positions) {
-        assigned.target_db.push_back(position.target_db);
-    }
+    assigned.target_db = standard::target_losses(chosen);
     assigned.assignment =
         matching::assign_pieces(chosen.build, assigned.target_db, *request.stock, request.channels);
     assigned.figures =

@@ -45,6 +45,9 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
     if (outcome.tolerance) {
         append_tolerance_parameters(parameters, *outcome.tolerance);
     }
+    if (outcome.buy) {
+        append_buy_parameters(parameters, *outcome.buy);
+    }
 
     formats::Section summary;
     const auto& extremes = outcome.ladder.extremes;
@@ -71,6 +74,9 @@ std::vector<formats::NamedSection> design_document(const DesignRequest& request,
     document.push_back({"positions", positions_table(outcome)});
     if (outcome.chosen) {
         document.push_back({"parts", parts_table(outcome.parts)});
+    }
+    if (outcome.buy) {
+        document.push_back({"buy_estimate", buy_document(*outcome.buy, outcome.parts)});
     }
     if (outcome.assignment) {
         document.push_back({"assignment", assignment_document(*outcome.assignment, *outcome.chosen,

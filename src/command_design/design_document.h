@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_design/assignment_section.h"
+#include "command_design/buy_section.h"
 #include "command_design/design_request.h"
 #include "command_design/parts_list.h"
 #include "command_design/position_table.h"
@@ -27,6 +28,7 @@ struct DesignOutcome {
     PartsList parts;
     std::optional<StockAssignment> assignment;  // with a stock: where its pieces go
     std::optional<ToleranceAnalysis> tolerance;
+    std::optional<BuyAnalysis> buy;  // with a match: what to buy of the chosen values
 };
 
 // One row per position, columns position, attenuation_db, r1_ohm, r2_ohm, d_r1_ohm,
@@ -35,8 +37,9 @@ struct DesignOutcome {
 // These names are an interface: later columns only follow them.
 formats::Table positions_table(const DesignOutcome& outcome);
 
-// The sections parameters, positions, parts (with standard values), assignment (with a
-// stock) and summary (null for a single position of the ideal design alone).
+// The sections parameters, positions, parts (with standard values), buy_estimate (with a
+// match), assignment (with a stock) and summary (null for a single position of the ideal design
+// alone).
 std::vector<formats::NamedSection> design_document(const DesignRequest& request,
                                                    const DesignOutcome& outcome);
 

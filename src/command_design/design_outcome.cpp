@@ -79,6 +79,10 @@ DesignOutcome analysed_outcome(const DesignRequest& request, LadderDesign ladder
             outcome.chosen ? outcome.chosen->build
                            : topology::topology_of(request.build).ideal(outcome.ladder.ideal));
     }
+    if (request.match_db) {
+        outcome.buy = estimate_buying(request, *outcome.chosen);
+        note_spares(outcome.parts, *outcome.buy);
+    }
     return outcome;
 }
 
@@ -103,6 +107,10 @@ void put_sections(platform::TextSink& sink, const DesignRequest& request,
         }
         put_tolerance_section(sink, *outcome.tolerance, request.build,
                               outcome.chosen ? &*outcome.chosen : nullptr);
+    }
+    if (outcome.buy) {
+        sink.put("\n");
+        put_buy_section(sink, *outcome.buy, outcome.parts, request.build);
     }
 }
 

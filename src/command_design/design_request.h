@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/table.h"
+#include "matching/buy_estimate.h"
 #include "standard/selection.h"
 #include "standard/series.h"
 #include "standard/stock.h"
@@ -95,6 +96,11 @@ struct DesignRequest {
     std::optional<double> tolerance_pct;
     std::int64_t trials = DEFAULT_TRIALS;
     std::uint64_t seed = DEFAULT_SEED;
+    // With standard values, a tolerance and two channels or more: how many pieces of each
+    // value to buy so that, measured, channels matched within match_db dB can be picked; the
+    // effort is the program's, or a test's smaller one.
+    std::optional<double> match_db;
+    matching::BuyEffort match_effort;
 };
 
 // The JSON parameters that give the design: source_ohm, load_ohm, db_per_step, then steps,

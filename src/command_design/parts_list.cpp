@@ -141,6 +141,32 @@ std::int64_t pieces_to_buy(const PartsList& parts) {
     return count;
 }
 
+std::int64_t pieces_needed(const PartsList& parts) {
+    std::int64_t count = 0;
+    for (const standard::OrderLine& line : parts.lines) {
+        count += line.quantity;
+    }
+    return count;
+}
+
+std::optional<std::int64_t> buy_to_match(const PartsList& parts, std::size_t line) {
+    if (!parts.match_spares) {
+        return std::nullopt;
+    }
+    return parts.lines[line].quantity + *parts.match_spares;
+}
+
+std::optional<std::int64_t> pieces_to_match(const PartsList& parts) {
+    if (!parts.match_spares) {
+        return std::nullopt;
+    }
+    std::int64_t count = 0;
+    for (std::size_t line = 0; line < parts.lines.size(); ++line) {
+        count += *buy_to_match(parts, line);
+    }
+    return count;
+}
+
 std::string positions_text(const PartsList& parts, const std::vector<model::Role>& roles) {
     std::string text;
     for (const UseGroup& group : use_groups(parts, roles, false)) {
@@ -167,9 +193,13 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
     if (parts.with_stock) {
         headings.insert(headings.end(), {"Stock", "Buy"});
     }
+    // Where no count of spares is enough, the buy estimate's section says so alone.
+    const bool match_column = parts.match_spares.has_value();
+    if (match_column) {
+        headings.push_back("To match");
+    }
     headings.push_back("Power");
     std::vector<std::vector<std::string>> rows{headings};
-    std::int64_t total = 0;
     for (std::size_t i = 0; i < parts.lines.size(); ++i) {
         const standard::OrderLine& line = parts.lines[i];
         std::vector<std::string> row{standard::order_code(line.value), whole_text(line.quantity)};
@@ -177,9 +207,11 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
             row.insert(row.end(),
                        {whole_text(parts.stock[i].in_stock), whole_text(parts.stock[i].to_buy)});
         }
+        if (match_column) {
+            row.push_back(whole_text(*buy_to_match(parts, i)));
+        }
         row.push_back(standard::power_marking(line.power_max_w));
         rows.push_back(std::move(row));
-        total += line.quantity;
     }
     // Where each value goes takes what the other columns leave of the line.
     std::size_t used = 0;
@@ -208,10 +240,13 @@ void put_parts_list(TextSink& sink, const PartsList& parts) {
             list.add_row(std::move(continued));
         }
     }
-    std::vector<std::string> totals{"Total", whole_text(total)};
+    std::vector<std::string> totals{"Total", whole_text(pieces_needed(parts))};
     if (parts.with_stock) {
         totals.insert(totals.end(),
                       {whole_text(pieces_in_stock(parts)), whole_text(pieces_to_buy(parts))});
+    }
+    if (match_column) {
+        totals.push_back(whole_text(*pieces_to_match(parts)));
     }
     list.add_row(std::move(totals));
     list.put(sink);
@@ -269,6 +304,9 @@ formats::Table parts_table(const PartsList& parts, std::optional<std::string_vie
     if (parts.with_stock) {
         table.columns.insert(table.columns.end(), {"in_stock", "to_buy"});
     }
+    if (parts.with_match) {
+        table.columns.push_back("buy_to_match");
+    }
     for (std::size_t i = 0; i < parts.lines.size(); ++i) {
         const standard::OrderLine& line = parts.lines[i];
         std::vector<formats::Cell> row{line.value, std::int64_t{line.quantity}};
@@ -280,6 +318,10 @@ formats::Table parts_table(const PartsList& parts, std::optional<std::string_vie
         if (parts.with_stock) {
             row.push_back(parts.stock[i].in_stock);
             row.push_back(parts.stock[i].to_buy);
+        }
+        if (parts.with_match) {
+            const std::optional<std::int64_t> buy = buy_to_match(parts, i);
+            row.push_back(buy ? formats::Cell{*buy} : formats::Cell{});
         }
         table.rows.push_back(std::move(row));
     }

@@ -33,6 +33,10 @@ struct PartsList {
     bool with_stock = false;
     std::vector<standard::StockTake> stock;
     std::vector<std::vector<std::string>> stock_from;
+    // With a match (--match): the spare pieces of every value to buy so that, measured,
+    // matched channels can be picked from them; none where no count of them is enough.
+    bool with_match = false;
+    std::optional<std::int64_t> match_spares;
 };
 
 // How the parts list and the tables name role in build: its series or shunt resistor, or
@@ -46,6 +50,14 @@ std::string stock_place(const standard::StockRow& row);
 // The pieces of all lines the stock gives, and those still to buy; 0 without a stock.
 std::int64_t pieces_in_stock(const PartsList& parts);
 std::int64_t pieces_to_buy(const PartsList& parts);
+
+// The pieces of all lines: the quantities for all the channels.
+std::int64_t pieces_needed(const PartsList& parts);
+
+// With a match and a count of spares that is enough, the pieces of line (an index into
+// lines) to buy, its quantity and the spares, and of all lines; none otherwise.
+std::optional<std::int64_t> buy_to_match(const PartsList& parts, std::size_t line);
+std::optional<std::int64_t> pieces_to_match(const PartsList& parts);
 
 // The parts list of build (the chosen values) for request's channels, level and tolerance,
 // with every line's positions_text; termination is the role of the relay build's
@@ -71,7 +83,8 @@ void put_parts_list(TextSink& sink, const PartsList& parts);
 void put_stock_places(TextSink& sink, const PartsList& parts);
 
 // One row per value: value_ohm, quantity, then part (its text) where part_kind is given,
-// then positions (positions_text) and power_max_w, and with a stock in_stock and to_buy. The table
+// then positions (positions_text) and power_max_w, with a stock in_stock and to_buy, and with a
+// match buy_to_match (the quantity and the spares; empty where no count is enough). The table
 // refers to the texts of parts, which must outlive it. These names are an interface: later columns
 // only follow them.
 formats::Table parts_table(const PartsList& parts,

@@ -151,6 +151,10 @@ RelayOutcome compute_relay(const DesignRequest& request) {
         relay.tolerance = analyse_tolerance(request, relay.design,
                                             relay.chosen ? relay.chosen->build : relay.build);
     }
+    if (request.match_db) {
+        relay.buy = estimate_buying(request, *relay.chosen);
+        note_spares(relay.parts, *relay.buy);
+    }
     return relay;
 }
 
@@ -244,6 +248,10 @@ void put_relay_report(TextSink& sink, const RelayOutcome& relay) {
         put_tolerance_section(sink, *relay.tolerance, topology::BuildKind::relay,
                               relay.chosen ? &*relay.chosen : nullptr);
     }
+    if (relay.buy) {
+        sink.put("\n");
+        put_buy_section(sink, *relay.buy, relay.parts, topology::BuildKind::relay);
+    }
 }
 
 formats::Table relay_codes_table(const RelayOutcome& relay) {
@@ -309,6 +317,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     }
     if (relay.tolerance) {
         append_tolerance_parameters(parameters, *relay.tolerance);
+    }
+    if (relay.buy) {
+        append_buy_parameters(parameters, *relay.buy);
     }
 
     formats::Table stages;
@@ -389,6 +400,9 @@ std::vector<formats::NamedSection> relay_document(const DesignRequest& request,
     document.push_back({"codes", relay_codes_table(relay)});
     if (chosen != nullptr) {
         document.push_back({"parts", relay_parts_table(relay)});
+    }
+    if (relay.buy) {
+        document.push_back({"buy_estimate", buy_document(*relay.buy, relay.parts)});
     }
     if (relay.assignment) {
         document.push_back({"assignment", assignment_document(*relay.assignment, *relay.chosen,

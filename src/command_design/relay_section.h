@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_design/assignment_section.h"
+#include "command_design/buy_section.h"
 #include "command_design/design_request.h"
 #include "command_design/parts_list.h"
 #include "command_design/position_table.h"
@@ -40,6 +41,7 @@ struct RelayOutcome {
     int channels = 1;
     // With a tolerance: what it does to each code of the chosen build, or of the ideal one.
     std::optional<ToleranceAnalysis> tolerance;
+    std::optional<BuyAnalysis> buy;  // with a match: what to buy of the chosen values
 };
 
 // The relay build of request (its build relay, its stages counted), with its standard values

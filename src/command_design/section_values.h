@@ -13,6 +13,7 @@
 #include "model/ideal_design.h"
 #include "report/report_lines.h"
 #include "report/text_grid.h"
+#include "topology/topologies.h"
 
 namespace attenuator::command_design {
 
@@ -70,6 +71,10 @@ struct Numbering {
 
 inline constexpr Numbering POSITIONS{"Pos", "position", 1, true};
 inline constexpr Numbering CODES{"Code", "code", 0, false};
+
+inline const Numbering& numbering_of(topology::BuildKind build) {
+    return build == topology::BuildKind::relay ? CODES : POSITIONS;
+}
 
 // The decimals of every attenuation the report's sections show.
 inline constexpr int DB_DECIMALS = 3;

@@ -34,7 +34,7 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::I
 
 void put_tolerance_section(TextSink& sink, const ToleranceAnalysis& analysis,
                            topology::BuildKind build, const standard::BuildFigures* chosen) {
-    const Numbering& numbering = build == topology::BuildKind::relay ? CODES : POSITIONS;
+    const Numbering& numbering = numbering_of(build);
     const std::string percent = formats::shortest_text(analysis.tolerance_pct);
     // The tolerance and the seed are the user's, with as many figures as they take.
     sink.put(wrapped_text(formatted_text(

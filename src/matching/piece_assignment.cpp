@@ -13,11 +13,8 @@ namespace attenuator::matching {
 namespace {
 
 constexpr std::uint64_t SEARCH_SEED = 1;
-// The work the search may take, counted as a position's figures worked out in one channel
-// (RESPONSE_WORK) and one channel's loss looked at: a bound on its time whatever the stock
-// and the channels, a few tenths of a second at most.
+// A position's figures worked out in one channel, in the search's units of work.
 constexpr std::uint64_t RESPONSE_WORK = 16;
-constexpr std::uint64_t WORK_LIMIT = 10'000'000;
 // The tries from the best so far.
 constexpr int RESTARTS = 1000;
 // A marking's measured pieces the search looks at where it has more than it needs.
@@ -153,7 +150,8 @@ using Score = std::array<double, 4>;
 class Search {
   public:
     Search(const model::Build& build, std::span<const double> target_db,
-           std::span<const PieceSlot> slots, std::vector<Pool> pools, int channels)
+           std::span<const PieceSlot> slots, std::vector<Pool> pools, int channels,
+           const SearchLimits& limits)
         : build_(build),
           target_db_(target_db),
           slots_(slots),
@@ -163,7 +161,8 @@ class Search {
           loss_(channels_, std::vector<double>(build.positions.size(), 0.0)),
           spread_(build.positions.size(), 0.0),
           error_(build.positions.size(), 0.0),
-          users_(build.parts.size()) {
+          users_(build.parts.size()),
+          limits_(limits) {
         for (std::size_t p = 0; p < build.positions.size(); ++p) {
             for (const model::Section& section : build.positions[p].sections) {
                 for (const std::size_t part : section.series) {
@@ -223,7 +222,7 @@ class Search {
                 movable.push_back(k);
             }
         }
-        for (int round = 0; round < RESTARTS && work_ < WORK_LIMIT && !movable.empty(); ++round) {
+        for (int round = 0; round < RESTARTS && !done() && !movable.empty(); ++round) {
             // Mostly a few exchanges from the best; now and then many, to leave its valley.
             const int kicks = round % 4 == 3 ? 8 * static_cast<int>(movable.size()) : 2 + round % 3;
             for (int kick = 0; kick < kicks; ++kick) {
@@ -256,6 +255,10 @@ class Search {
 
   private:
     static constexpr std::size_t NOBODY = std::numeric_limits<std::size_t>::max();
+
+    bool done() const {
+        return work_ >= limits_.work || (limits_.enough_db && score_[0] <= *limits_.enough_db);
+    }
 
     static bool has_measured(const Pool& pool) {
         return std::any_of(pool.pieces.begin(), pool.pieces.end(),
@@ -357,7 +360,7 @@ class Search {
     // until none does or the work is done.
     void descend() {
         bool better = true;
-        while (better && work_ < WORK_LIMIT) {
+        while (better && !done()) {
             better = descend_places();
             for (const Pool& pool : pools_) {
                 if (!has_measured(pool)) {
@@ -365,7 +368,7 @@ class Search {
                 }
                 for (const std::size_t place : pool.places) {
                     for (std::size_t piece = 0; piece < pool.pieces.size(); ++piece) {
-                        if (work_ >= WORK_LIMIT) {
+                        if (done()) {
                             return;
                         }
                         const std::size_t mine = held_[place];
@@ -404,7 +407,7 @@ class Search {
                 continue;
             }
             for (std::size_t a = 0; a < per_channel; ++a) {
-                for (std::size_t b = a + 1; b < per_channel && work_ < WORK_LIMIT; ++b) {
+                for (std::size_t b = a + 1; b < per_channel && !done(); ++b) {
                     exchange_places(pool, a, b);
                     const Score tried = score();
                     if (tried < score_) {
@@ -442,6 +445,7 @@ class Search {
     std::vector<std::size_t> pool_of_;              // by place
     std::vector<std::size_t> held_;                 // by place: the piece of its pool
     std::vector<std::vector<std::size_t>> holder_;  // by pool, then piece: its place
+    SearchLimits limits_;
     Score score_{};
     std::uint64_t work_ = 0;
 };
@@ -527,7 +531,7 @@ Assignment pieces_in_list_order(const model::Build& build, const standard::Stock
 }
 
 Assignment assign_pieces(const model::Build& build, std::span<const double> target_db,
-                         const standard::Stock& stock, int channels) {
+                         const standard::Stock& stock, int channels, const SearchLimits& limits) {
     const std::vector<PieceSlot> slots = piece_slots(build);
     std::vector<Pool> pools = make_pools(build, slots, stock, channels);
     const bool any_measured = std::any_of(pools.begin(), pools.end(), [](const Pool& pool) {
@@ -537,7 +541,7 @@ Assignment assign_pieces(const model::Build& build, std::span<const double> targ
     if (!any_measured) {
         return pieces_in_list_order(build, stock, channels);
     }
-    Search search(build, target_db, slots, std::move(pools), channels);
+    Search search(build, target_db, slots, std::move(pools), channels, limits);
     search.start_sorted();
     search.run();
     // Pieces that are not measured are alike but for where they come from: they go to their

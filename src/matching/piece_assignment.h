@@ -72,6 +72,15 @@ MeasuredFigures measured_figures(const model::Build& build, std::span<const doub
 Assignment pieces_in_list_order(const model::Build& build, const standard::Stock& stock,
                                 int channels);
 
+// How long the search for an assignment goes on: at most work units of work (a position's
+// figures worked out in one channel counting 16, a channel's loss looked at 1), which bounds
+// its time whatever the stock and the channels, a few tenths of a second at the default; and
+// where enough_db is given, only until the worst difference between channels is at most that.
+struct SearchLimits {
+    std::uint64_t work = 10'000'000;
+    std::optional<double> enough_db;
+};
+
 // The pieces of stock for channels channels of build, chosen to make, from the measured
 // values, first the worst difference between channels over the positions and then the worst
 // error from target_db as small as the search finds. A marking's measured pieces are taken
@@ -82,10 +91,11 @@ Assignment pieces_in_list_order(const model::Build& build, const standard::Stock
 // The search starts from the pieces of each marking sorted by value, neighbours going to the
 // channels of one place; it then exchanges pieces between places (or with a piece left
 // over) while that makes the build better, and from the best so far tries again after a few
-// seeded random exchanges (xoshiro256**, stream 0 of seed 1), within a fixed amount of work,
-// so the same stock always gives the same assignment.
+// seeded random exchanges (xoshiro256**, stream 0 of seed 1), within limits, so the same
+// stock always gives the same assignment.
 Assignment assign_pieces(const model::Build& build, std::span<const double> target_db,
-                         const standard::Stock& stock, int channels);
+                         const standard::Stock& stock, int channels,
+                         const SearchLimits& limits = {});
 
 // How the lines of a parts list of build are met by assignment: for each line, the pieces
 // of its value that come from each row (in the list's order) and those to buy.

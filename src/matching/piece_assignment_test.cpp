@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "chosen_build.h"
 #include "nodal_analysis.h"
-#include "reference_design.h"
 #include "standard/build_figures.h"
 #include "standard/series.h"
 #include "test_seed.h"
@@ -24,34 +24,14 @@
 namespace attenuator::matching {
 namespace {
 
+using testing::Chosen;
+using testing::chosen;
 using topology::BuildKind;
 
 unsigned seed() {
     static const auto chosen = static_cast<unsigned>(
         attenuator::testing::test_seed("matching piece assignment", 20261225));
     return chosen;
-}
-
-struct Chosen {
-    model::Build build;
-    std::vector<double> target_db;
-};
-
-// The build the program chooses for a design of positions (codes: 2^stages) at 10k / 100k.
-Chosen chosen(BuildKind kind, standard::Series series, double step_db, int count, bool combine) {
-    const model::IdealDesign design = kind == BuildKind::relay
-                                          ? topology::relay_design(10e3, 100e3, step_db, count)
-                                          : testing::reference_design(10e3, 100e3, step_db, count);
-    const topology::Topology& topology = topology::topology_of(kind);
-    const standard::ChoiceRule rule{standard::DEFAULT_SLACK_DB, topology.default_window};
-    const topology::StandardChoice choice = topology.standard_values(design, series, combine, rule);
-    const standard::BuildFigures figures =
-        standard::figures_of(design, series, combine, rule, choice.build);
-    Chosen made{choice.build, {}};
-    for (const standard::PositionFigures& position : figures.positions) {
-        made.target_db.push_back(position.target_db);
-    }
-    return made;
 }
 
 // The pieces of each marking a build takes for channels channels.

@@ -70,4 +70,12 @@ bool ideal_out_of_range(const model::Part& part) {
     return !in_range(part.ideal_ohm);
 }
 
+std::vector<double> target_losses(const BuildFigures& figures) {
+    std::vector<double> targets;
+    for (const PositionFigures& position : figures.positions) {
+        targets.push_back(position.target_db);
+    }
+    return targets;
+}
+
 }  // namespace attenuator::standard

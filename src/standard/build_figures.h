@@ -61,6 +61,9 @@ struct BuildFigures {
 BuildFigures figures_of(const model::IdealDesign& design, const ValueSet& values, bool combine,
                         const ChoiceRule& rule, model::Build build);
 
+// Every position's target loss, in position order.
+std::vector<double> target_losses(const BuildFigures& figures);
+
 // The value the design asks for at part's place lies outside [LOWEST_VALUE, HIGHEST_VALUE],
 // so no single series value comes near it.
 bool ideal_out_of_range(const model::Part& part);
