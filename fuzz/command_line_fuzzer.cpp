@@ -50,6 +50,8 @@ constexpr double RESISTANCE_HIGHEST_OHM = attenuator::standard::HIGHEST_VALUE;
 // the command line takes, and few enough positions for the string build's search, whose work
 // grows steeply with the steps and more so among pairs.
 constexpr std::int64_t TRIALS_RUN = 100;
+// The buy estimate's hundreds of searches likewise: a few stocks, each searched briefly.
+constexpr attenuator::matching::BuyEffort MATCH_EFFORT_RUN{4, 20'000};
 constexpr std::int16_t STRING_STEPS_MAX = 8;
 constexpr std::int16_t STRING_PAIRS_STEPS_MAX = 4;
 // The longest line of each form: the report fits a terminal of 80 columns; a CSV row and a
@@ -227,6 +229,26 @@ void check_assignment(const std::vector<std::string>& arguments,
     }
 }
 
+// A count of spares within its bounds, enough where there is one, counts of the stocks
+// simulated, and a tighter tolerance tighter than the one asked about.
+void check_buy(const std::vector<std::string>& arguments,
+               const attenuator::command_design::DesignRequest& request,
+               const attenuator::command_design::BuyAnalysis& analysis) {
+    const attenuator::matching::BuyEstimate& estimate = analysis.estimate;
+    const int stocks = request.match_effort.stocks;
+    const int enough = attenuator::matching::stocks_enough(stocks);
+    const auto counted = [stocks](int count) { return count >= 0 && count <= stocks; };
+    if ((estimate.spares &&
+         (*estimate.spares < 0 || *estimate.spares > attenuator::matching::SPARES_MAX ||
+          estimate.matched < enough || !counted(estimate.matched))) ||
+        !counted(estimate.matched_as_they_come) ||
+        (estimate.tighter_pct &&
+         (!(*estimate.tighter_pct < *request.tolerance_pct) || estimate.tighter_matched < enough ||
+          !counted(estimate.tighter_matched) || estimate.matched_as_they_come >= enough))) {
+        fail(arguments, "a buy estimate out of its bounds");
+    }
+}
+
 void check_outcome(const std::vector<std::string>& arguments,
                    const attenuator::command_design::DesignRequest& request) {
     namespace design = attenuator::command_design;
@@ -268,6 +290,12 @@ void check_outcome(const std::vector<std::string>& arguments,
     }
     if (outcome.assignment) {
         check_assignment(arguments, request, *outcome.assignment, outcome.chosen->build);
+    }
+    if (outcome.buy) {
+        check_buy(arguments, request, *outcome.buy);
+    }
+    if (outcome.relay && outcome.relay->buy) {
+        check_buy(arguments, request, *outcome.relay->buy);
     }
     if (outcome.relay && outcome.relay->assignment) {
         check_assignment(arguments, request, *outcome.relay->assignment,
@@ -357,6 +385,7 @@ void check_design(const std::vector<std::string>& arguments,
         return;
     }
     request.trials = TRIALS_RUN;
+    request.match_effort = MATCH_EFFORT_RUN;
     const std::int16_t most = steps_run(request);
     request.steps = std::min(request.steps, most);
     if (request.law && request.law->attenuation_db.size() > static_cast<std::size_t>(most)) {
@@ -401,6 +430,7 @@ void check_dialogue(const std::vector<std::string>& arguments,
         return;
     }
     request.trials = TRIALS_RUN;
+    request.match_effort = MATCH_EFFORT_RUN;
     const std::int16_t steps = std::min(values.steps, steps_run(request));
     const attenuator::AttenuatorDesign record =
         attenuator::entered_record(values.source_kohm, values.load_kohm, values.step_db, steps);

@@ -361,7 +361,7 @@ void read_match(const GivenTexts& given, std::optional<OutputFormat> format,
     const std::string match = option_name(OptionId::match);
     if (given.lacks(OptionId::tolerance)) {
         refusals.push_back(match + " goes with " + option_name(OptionId::tolerance) +
-                           ": the pieces bought are within it");
+                           ", the tolerance of the pieces to buy");
     } else if (lacks_series) {
         refusals.push_back(match + " goes with " + std::string(with_series));
     } else if (given[OptionId::stock] || given.is_unsettled(OptionId::stock)) {

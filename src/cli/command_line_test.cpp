@@ -122,6 +122,16 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
     EXPECT_TRUE(assigned.design.assignment);
     EXPECT_EQ(assigned.design.stock_file, "s.csv");
 
+    const CommandLine matched = read(with(FIVE_STEPS, {"--series", "E24", "--channels", "2",
+                                                       "--tolerance", "1", "--match", "0.05dB"}));
+    EXPECT_EQ(matched.request, Request::design) << lines(matched.refusals);
+    EXPECT_EQ(matched.design.match_db, 0.05);
+    const CommandLine matched_csv =
+        read(with(FIVE_STEPS, {"--series", "E24", "--channels", "3", "--tolerance", "1", "--match",
+                               "10", "--format", "csv", "--parts"}));
+    EXPECT_EQ(matched_csv.request, Request::design) << lines(matched_csv.refusals);
+    EXPECT_EQ(matched_csv.design.match_db, 10.0);
+
     const CommandLine tolerance = read({"--tolerance", "1"});
     EXPECT_EQ(tolerance.request, Request::dialogue);
     EXPECT_TRUE(tolerance.dialogue_sections);
@@ -158,6 +168,38 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
          "--assignment goes with --format csv (report and JSON hold the assignment anyway)"},
         {with(FIVE_STEPS, {"--stock-only", "--stock", "s.csv", "--assignment", "--format", "svg"}),
          "--assignment goes with --format csv (the picture has no assignment)"},
+        // The estimate is of standard values, of pieces within a tolerance, for two channels or
+        // more, written where a format holds it; the stock is what is at hand already.
+        {with(FIVE_STEPS, {"--series", "E24", "--channels", "2", "--match", "0.05"}),
+         "--match goes with --tolerance, the tolerance of the pieces to buy"},
+        {with(FIVE_STEPS, {"--channels", "2", "--tolerance", "1", "--match", "0.05"}),
+         "--channels goes with standard values (--series E6 ... E192)\n"
+         "--match goes with standard values (--series E6 ... E192)"},
+        {with(FIVE_STEPS, {"--series", "E24", "--tolerance", "1", "--match", "0.05"}),
+         "--match goes with --channels 2 or more: it matches channels"},
+        {with(FIVE_STEPS, {"--series", "E24", "--channels", "2", "--tolerance", "1", "--stock",
+                           "s.csv", "--match", "0.05"}),
+         "--match does not go with --stock: it estimates what to buy, not what is on hand"},
+        {with(FIVE_STEPS, {"--series", "E24", "--channels", "2", "--tolerance", "1", "--match",
+                           "0.05", "--format", "svg"}),
+         "--match goes with --format report, csv or json (the picture has no buy estimate)"},
+        {with(FIVE_STEPS, {"--series", "E24", "--channels", "2", "--tolerance", "1", "--match",
+                           "0.05", "--format", "csv"}),
+         "--match with --format csv goes with --parts (the parts list's buy_to_match holds the "
+         "estimate)"},
+        {with(FIVE_STEPS,
+              {"--series", "E24", "--channels", "2", "--tolerance", "1", "--match", "0"}),
+         "--match '0': out of range (above 0 and at most 10 dB)"},
+        {with(FIVE_STEPS,
+              {"--series", "E24", "--channels", "2", "--tolerance", "1", "--match", "10.000001"}),
+         "--match '10.000001': out of range (above 0 and at most 10 dB)"},
+        {with(FIVE_STEPS,
+              {"--series", "E24", "--channels", "2", "--tolerance", "1", "--match", "a bit"}),
+         "--match 'a bit': not a match (a number of dB: 0.05, 0.1dB)"},
+        // A refused count of channels takes no second line.
+        {with(FIVE_STEPS,
+              {"--series", "E24", "--channels", "two", "--tolerance", "1", "--match", "0.05"}),
+         "--channels 'two': not a whole number"},
         {{"--tolerance", "1", "--seed", "x"},
          "--seed 'x': not a seed (a whole number, 0 to 18446744073709551615)"},
         {{"--series", "E24", "--build", "strings"},
