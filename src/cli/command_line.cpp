@@ -348,6 +348,23 @@ bool is_relay(const GivenTexts& given) {
     return topology::parse_build(lower_case(*text)) == BuildKind::relay;
 }
 
+// The value read of option's text where it is above 0 and at most highest (in unit); else
+// the refusal of the text, for not_a_value where it is not a number.
+std::optional<double> above_zero(OptionId option, const std::string& text, const ValueRead& read,
+                                 double highest, std::string_view unit,
+                                 std::string_view not_a_value, std::vector<std::string>& refusals) {
+    if (!read.is_value) {
+        refuse(refusals, option, text, not_a_value);
+    } else if (!(read.value > 0.0 && read.value <= highest)) {
+        refuse(refusals, option, text,
+               "out of range (above 0 and at most " + formats::shortest_text(highest) + " " +
+                   std::string(unit) + ")");
+    } else {
+        return read.value;
+    }
+    return std::nullopt;
+}
+
 // --match of the texts given, into design, where what it goes with is given: standard values
 // (with_series names them; lacks_series where none are given), a tolerance, two channels or
 // more (unless the count was refused) and a format that holds the estimate.
@@ -379,16 +396,9 @@ void read_match(const GivenTexts& given, std::optional<OutputFormat> format,
                            option_name(OptionId::parts) +
                            " (the parts list's buy_to_match holds the estimate)");
     } else {
-        const ValueRead read = read_decibels(*text);
-        if (!read.is_value) {
-            refuse(refusals, OptionId::match, *text, "not a match (a number of dB: 0.05, 0.1dB)");
-        } else if (!(read.value > 0.0 && read.value <= matching::MATCH_DB_MAX)) {
-            refuse(refusals, OptionId::match, *text,
-                   "out of range (above 0 and at most " +
-                       formats::shortest_text(matching::MATCH_DB_MAX) + " dB)");
-        } else {
-            design.match_db = read.value;
-        }
+        design.match_db =
+            above_zero(OptionId::match, *text, read_decibels(*text), matching::MATCH_DB_MAX, "dB",
+                       "not a match (a number of dB: 0.05, 0.1dB)", refusals);
     }
 }
 
@@ -510,16 +520,9 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
         csv_only(OptionId::assignment, "assignment");
     }
     if (const auto& text = given[OptionId::tolerance]) {
-        const ValueRead read = read_percentage(*text);
-        if (!read.is_value) {
-            refuse(refusals, OptionId::tolerance, *text, "not a percentage (1, 0.1, 1%, 0.5%)");
-        } else if (!(read.value > 0.0 && read.value <= tolerance::MAX_TOLERANCE_PERCENT)) {
-            refuse(refusals, OptionId::tolerance, *text,
-                   "out of range (above 0 and at most " +
-                       formats::shortest_text(tolerance::MAX_TOLERANCE_PERCENT) + " %)");
-        } else {
-            design.tolerance_pct = read.value;
-        }
+        design.tolerance_pct = above_zero(OptionId::tolerance, *text, read_percentage(*text),
+                                          tolerance::MAX_TOLERANCE_PERCENT, "%",
+                                          "not a percentage (1, 0.1, 1%, 0.5%)", refusals);
     }
     const bool lacks_tolerance = given.lacks(OptionId::tolerance);
     if (given[OptionId::trials] && lacks_tolerance) {
