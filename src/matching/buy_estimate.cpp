@@ -165,8 +165,11 @@ BuyEstimate estimate_buy(const model::Build& build, std::span<const double> targ
         estimate.matched = matched_at_passed;
     }
     estimate.matched_as_they_come = simulation.matched_as_they_come(question.tolerance_pct);
+    if (estimate.matched_as_they_come >= simulation.enough()) {
+        return estimate;
+    }
     for (const double pct : SOLD_TOLERANCES_PCT) {
-        if (pct >= question.tolerance_pct || estimate.matched_as_they_come >= simulation.enough()) {
+        if (pct >= question.tolerance_pct) {
             continue;
         }
         const int matched = simulation.matched_as_they_come(pct);
