@@ -140,8 +140,9 @@ BuyEstimate estimate_buy(const model::Build& build, std::span<const double> targ
     }
     const Simulation simulation(build, target_db, question);
     BuyEstimate estimate;
-    // The fewest spares that pass: doubling from none to a count that passes, then halving
-    // the gap between the most that failed and the fewest that passed.
+    // The fewest spares that pass: none, else the most, then halving the gap between the most
+    // that failed and the fewest that passed. A count that fails costs the most, each of its
+    // failing stocks searched in full, and this tries the fewest of those.
     int failed = -1;
     std::optional<int> passed;
     int matched_at_passed = 0;
@@ -155,7 +156,8 @@ BuyEstimate estimate_buy(const model::Build& build, std::span<const double> targ
         failed = spares;
         return false;
     };
-    for (int spares = 0; !passes(spares) && spares < SPARES_MAX; spares = std::max(1, 2 * spares)) {
+    if (!passes(0)) {
+        passes(SPARES_MAX);
     }
     while (passed && *passed - failed > 1) {
         passes(failed + (*passed - failed) / 2);

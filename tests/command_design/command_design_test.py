@@ -2497,6 +2497,373 @@ class AssignmentDesignTest(unittest.TestCase):
                                  self.succeeded(case["arguments"] + extra))
 
 
+# The buy estimate as the manual gives it: the stocks simulated, how many of them must match
+# for a count to be enough, the most spares of a value tried, and the tolerances resistors
+# are sold in.
+BUY_STOCKS = 200
+BUY_STOCKS_ENOUGH = 190
+BUY_SPARES_MAX = 16
+SOLD_TOLERANCES_PCT = [20, 10, 5, 2, 1, 0.5, 0.25, 0.1, 0.05, 0.02, 0.01]
+
+BUY_FIELDS = ["stocks", "stocks_matched_least", "spares_per_value", "pieces", "stocks_matched",
+              "pieces_as_they_come", "stocks_matched_as_they_come", "tighter_tolerance_pct",
+              "stocks_matched_tighter"]
+
+# The estimate takes up to a few seconds (its searches are those of hundreds of stocks), about
+# ten times that under the sanitizers: a run of it has a time limit of its own.
+ESTIMATE_TIMEOUT_SECONDS = 60
+
+
+def run_estimate(arguments):
+    """Runs the program as run does (its standard input a pipe that nobody writes), with the
+    estimate's time limit."""
+    read_end, write_end = os.pipe()
+    try:
+        completed = subprocess.run([PROGRAM] + list(arguments), stdin=read_end,
+                                   capture_output=True, timeout=ESTIMATE_TIMEOUT_SECONDS)
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+    return Run(completed.returncode, completed.stdout, completed.stderr)
+
+
+def with_option(arguments, option, value):
+    """arguments with the value of option (given once) replaced, or the option left out where
+    value is None."""
+    at = arguments.index(option)
+    return arguments[:at] + ([] if value is None else [option, value]) + arguments[at + 2:]
+
+
+def shortest_text(number):
+    """A number as the program writes it: the fewest digits that read back, in plain or
+    exponent notation, whichever is shorter, plain where they are as long (1, 0.25, 5e-04)."""
+    sign, digits, exponent = decimal.Decimal(repr(float(number))).normalize().as_tuple()
+    plain = format(decimal.Decimal((0, digits, exponent)), "f")
+    figures = "".join(str(digit) for digit in digits)
+    power = len(digits) - 1 + exponent
+    scientific = "%s%se%s%02d" % (figures[0], "." + figures[1:] if len(figures) > 1 else "",
+                                  "-" if power < 0 else "+", abs(power))
+    return "-" * sign + min(plain, scientific, key=len)
+
+
+def parse_parts_list(test, text):
+    """A report's parts list without a stock: its headings, and the numbers before its Power
+    column of each value's row (its value in ohms first) and of its total."""
+    lines = text.split("\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("Parts list, "))
+    header = lines[start + 1]
+    headings = re.split(r" {2,}", header.strip())
+    counts = headings.index("Power") - 1
+    # The values stand right-aligned under Value; a row continued has none there.
+    value_end = header.index("Value") + len("Value")
+    rows = []
+    at = start + 2
+    while not lines[at].startswith("Total"):
+        if lines[at][:value_end].strip():
+            fields = lines[at].split()
+            rows.append((parse_ohms(fields[0]),) + tuple(int(f) for f in fields[1:1 + counts]))
+        at += 1
+    total = lines[at].split()[1:]
+    test.assertEqual(len(total), counts, lines[at])
+    return headings, rows, tuple(int(field) for field in total)
+
+
+def buy_sentences(document):
+    """The sentences of the report's section of the buy estimate, made of the JSON's figures: the
+    question, the simulation, the pieces measured and matched, those as they come, and where
+    these are too few a tighter tolerance or that none is enough."""
+    parameters, estimate = document["parameters"], document["buy_estimate"]
+    stocks, least = estimate["stocks"], estimate["stocks_matched_least"]
+    tolerance = parameters["tolerance_pct"]
+
+    def of_stocks(matched):
+        return "%d of the %d" % (matched, stocks)
+
+    sentences = [
+        "Buying to match: %d channels within %s dB at every %s, of %s %% parts"
+        % (parameters["channels"], shortest_text(parameters["match_db"]),
+           "code" if parameters["build"] == "relay" else "position", shortest_text(tolerance)),
+        "%d simulated stocks, each piece drawn uniformly within its band, seed %d; a count is "
+        "enough where %d of them (%d %%) match" % (stocks, parameters["seed"], least,
+                                                   100 * least // stocks),
+    ]
+    spares = estimate["spares_per_value"]
+    if spares is None:
+        counted = "even each value's quantity and %d more match in fewer than %d" % (
+            BUY_SPARES_MAX, least)
+    else:
+        counted = "each value's quantity%s, %d pieces, match in %s" % (
+            "" if spares == 0 else " and %d more" % spares, estimate["pieces"],
+            of_stocks(estimate["stocks_matched"]))
+    sentences.append("Measured and matched as --stock matches them: " + counted)
+    needed, as_they_come = estimate["pieces_as_they_come"], estimate["stocks_matched_as_they_come"]
+    sentences.append("As they come, without measuring: the %d pieces match in %s%s"
+                     % (needed, of_stocks(as_they_come),
+                        ", enough without measuring" if as_they_come >= least else ""))
+    if as_they_come >= least:
+        return sentences
+    if estimate["tighter_tolerance_pct"] is not None:
+        sentences.append("Or buy %s %% parts: as they come, the %d pieces match in %s"
+                         % (shortest_text(estimate["tighter_tolerance_pct"]), needed,
+                            of_stocks(estimate["stocks_matched_tighter"])))
+    elif tolerance > min(SOLD_TOLERANCES_PCT):
+        sentences.append("No tighter tolerance, down to %s %%, matches as they come in %d of the "
+                         "stocks" % (shortest_text(min(SOLD_TOLERANCES_PCT)), least))
+    else:
+        sentences.append("No tighter tolerance is sold")
+    return sentences
+
+
+class BuyDesignTest(unittest.TestCase):
+    """The buy estimate (--match) read back: the report's To match column, total and section,
+    the CSV parts list and the JSON hold the same counts, every value's its quantity and the
+    same spares; every tolerance takes the same draws, so that the design bought at the tighter
+    tolerance the estimate names matches as it comes in the stocks it said, and at a sold
+    tolerance between in too few; --match adds its figures and changes no other; what it does
+    not go with is refused in one line; and a run repeats byte for byte, another seed drawing
+    stocks of its own."""
+
+    DESIGN = ["--source", "10k", "--load", "100k", "--series", "E24"]
+    # (name, options, and how its estimate ends: a count of spares is enough, the pieces as
+    # they come are enough, a tighter tolerance is named). Small designs: the estimate matches
+    # hundreds of stocks, each a search. The tolerance section's worst mismatch (99th
+    # percentile) says how far the parts as they come are from the match.
+    CASES = [
+        # 0.12 dB for 1 % parts, 0.01 dB for 0.1 % ones.
+        ("stereo ladder", ["--db", "2", "--steps", "4", "--channels", "2", "--tolerance", "1",
+                           "--match", "0.03"], True, False, True),
+        ("string of 3 channels", ["--db", "2", "--build", "string", "--steps", "4",
+                                  "--channels", "3", "--tolerance", "1", "--match", "0.05"],
+         True, False, True),
+        # 0.28 dB for 2 % parts.
+        ("relay with mute", ["--db", "2", "--build", "relay", "--stages", "3", "--mute",
+                             "--channels", "2", "--tolerance", "2", "--match", "0.14"],
+         True, False, True),
+        # A ten-millionth of a dB: far below what 16 spares of each value can be picked to,
+        # or 0.01 % parts reach as they come.
+        ("no count enough", ["--law", "2", "--channels", "2", "--tolerance", "1", "--match",
+                             "0.0000001"], False, False, False),
+        ("enough as they come", ["--db", "2", "--steps", "4", "--channels", "2", "--tolerance",
+                                 "0.1", "--match", "0.05"], True, True, False),
+        # The tightest tolerance sold, none below it to name; 0.001 dB as they come.
+        ("the tightest tolerance", ["--db", "2", "--steps", "4", "--channels", "2",
+                                    "--tolerance", "0.01", "--match", "0.0005"],
+         True, False, False),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        directory = tempfile.TemporaryDirectory(prefix="attenuator-buy-")
+        cls.addClassCleanup(directory.cleanup)
+        cls.stock_path = os.path.join(directory.name, "stock.csv")
+        with open(cls.stock_path, "w", encoding="ascii") as file:
+            file.write(stock_text([stock_row(2000, count=4)]))
+        # Each case's outputs made once for all the tests: each holds an estimate.
+        cls.outputs = {}
+
+    def arguments(self, name):
+        return self.DESIGN + next(case[1] for case in self.CASES if case[0] == name)
+
+    def succeeded(self, arguments):
+        result = run_estimate(arguments)
+        self.assertEqual(result.status, 0, result.err)
+        self.assertEqual(result.err, b"")
+        return result.out.decode("ascii")
+
+    def outputs_of(self, name):
+        """A case's report, CSV parts list and JSON."""
+        if name not in self.outputs:
+            arguments = self.arguments(name)
+            self.outputs[name] = {
+                output: self.succeeded(arguments + extra)
+                for output, extra in (("report", []), ("csv", ["--format", "csv", "--parts"]),
+                                      ("json", ["--format", "json"]))}
+        return self.outputs[name]
+
+    def check_figures(self, document):
+        """The estimate's figures against each other and the parts list: every resistor's
+        buy_to_match its quantity and the same spares, the pieces their sum, all null where no
+        count is enough, a relay's none; the pieces as they come the quantities' sum; a tighter
+        tolerance only where those are too few, a sold one below the design's that is enough.
+        Returns the JSON's resistor rows."""
+        estimate = document["buy_estimate"]
+        self.assertEqual(list(estimate), BUY_FIELDS)
+        self.assertEqual((estimate["stocks"], estimate["stocks_matched_least"]),
+                         (BUY_STOCKS, BUY_STOCKS_ENOUGH))
+        resistors, others = [], []
+        for row in document["parts"]:
+            (resistors if row.get("part", "resistor") == "resistor" else others).append(row)
+        self.assertEqual([row["buy_to_match"] for row in others], [None] * len(others))
+        quantities = [row["quantity"] for row in resistors]
+        self.assertEqual(estimate["pieces_as_they_come"], sum(quantities))
+        spares = estimate["spares_per_value"]
+        bought = [row["buy_to_match"] for row in resistors]
+        if spares is None:
+            self.assertEqual(bought, [None] * len(resistors))
+            self.assertEqual((estimate["pieces"], estimate["stocks_matched"]), (None, None))
+        else:
+            self.assertIn(spares, range(BUY_SPARES_MAX + 1))
+            self.assertEqual(bought, [quantity + spares for quantity in quantities])
+            self.assertEqual(estimate["pieces"], sum(bought))
+            self.assertIn(estimate["stocks_matched"], range(BUY_STOCKS_ENOUGH, BUY_STOCKS + 1))
+        self.assertIn(estimate["stocks_matched_as_they_come"], range(BUY_STOCKS + 1))
+        tighter = estimate["tighter_tolerance_pct"]
+        if tighter is None:
+            self.assertIsNone(estimate["stocks_matched_tighter"])
+        else:
+            self.assertLess(estimate["stocks_matched_as_they_come"], BUY_STOCKS_ENOUGH)
+            self.assertIn(tighter, SOLD_TOLERANCES_PCT)
+            self.assertLess(tighter, document["parameters"]["tolerance_pct"])
+            self.assertIn(estimate["stocks_matched_tighter"],
+                          range(BUY_STOCKS_ENOUGH, BUY_STOCKS + 1))
+        return resistors
+
+    def test_the_report_the_csv_and_the_json_hold_the_same_counts(self):
+        """Each case also ends the way it was chosen for, so that every null and every sentence
+        of the section is met."""
+        for name, options, counted, enough_as_they_come, tighter in self.CASES:
+            with self.subTest(name):
+                out = self.outputs_of(name)
+                document = json.loads(out["json"])
+                self.assertEqual(list(document)[-3:], ["parts", "buy_estimate", "summary"])
+                self.assertEqual(document["parameters"]["match_db"],
+                                 float(options[options.index("--match") + 1]))
+                resistors = self.check_figures(document)
+                estimate = document["buy_estimate"]
+                self.assertEqual((estimate["spares_per_value"] is not None,
+                                  estimate["stocks_matched_as_they_come"] >= BUY_STOCKS_ENOUGH,
+                                  estimate["tighter_tolerance_pct"] is not None),
+                                 (counted, enough_as_they_come, tighter))
+
+                # The CSV's rows are the JSON's, buy_to_match last and empty where null.
+                table = list(csv.DictReader(io.StringIO(out["csv"], newline=""), strict=True))
+                self.assertEqual(list(table[0])[-1], "buy_to_match")
+                self.assertEqual([(float(row["value_ohm"]) if row["value_ohm"] else None,
+                                   int(row["quantity"]),
+                                   int(row["buy_to_match"]) if row["buy_to_match"] else None)
+                                  for row in table],
+                                 [(part["value_ohm"], part["quantity"], part["buy_to_match"])
+                                  for part in document["parts"]])
+
+                # The report's column and total where a count is enough.
+                headings, rows, total = parse_parts_list(self, out["report"])
+                to_match = ["To match"] if counted else []
+                self.assertEqual(headings, ["Value", "Quantity"] + to_match + ["Power", "Used at"])
+                self.assertEqual(rows, [(row["value_ohm"], row["quantity"])
+                                        + ((row["buy_to_match"],) if counted else ())
+                                        for row in resistors])
+                self.assertEqual(total, (estimate["pieces_as_they_come"],)
+                                 + ((estimate["pieces"],) if counted else ()))
+
+                # The section, after the tolerance's and the report's last, each sentence
+                # from the start of a line and wrapped to 80 characters.
+                lines = out["report"].split("\n")
+                start = next(i for i, line in enumerate(lines)
+                             if line.startswith("Buying to match: "))
+                self.assertLess(next(i for i, line in enumerate(lines)
+                                     if line.startswith("Tolerance: every resistor within")),
+                                start)
+                at = start
+                for sentence in buy_sentences(document):
+                    taken = []
+                    while len(" ".join(taken)) < len(sentence):
+                        taken.append(lines[at])
+                        at += 1
+                    self.assertEqual(" ".join(taken), sentence)
+                self.assertEqual(lines[at:], [""])
+                self.assertLessEqual(max(len(line) for line in lines[start:at]), 80)
+
+    def test_every_tolerance_takes_the_same_draws(self):
+        """Each stock's pieces are drawn once and scaled to every tolerance: the design at the
+        tighter tolerance the estimate names, with the same seed, matches as it comes in the
+        stocks the estimate said, and at each sold tolerance between that and the design's
+        in too few (the tighter one is the widest that is enough). The cases' tighter
+        tolerances match in 195 to 199 of the 200, so near the line that other draws would
+        seldom give the same count."""
+        for name, _, _, _, named in self.CASES:
+            if not named:
+                continue
+            document = json.loads(self.outputs_of(name)["json"])
+            estimate = document["buy_estimate"]
+            tolerance = document["parameters"]["tolerance_pct"]
+            tighter = estimate["tighter_tolerance_pct"]
+            self.assertIsNotNone(tighter, name)
+            between = [pct for pct in SOLD_TOLERANCES_PCT if tighter < pct < tolerance]
+            for pct in [tighter] + between:
+                with self.subTest(name, tolerance=pct):
+                    arguments = with_option(self.arguments(name), "--tolerance",
+                                            shortest_text(pct))
+                    again = json.loads(self.succeeded(arguments + ["--format", "json"]))
+                    # The same build, its values chosen alike at any tolerance.
+                    self.assertEqual([(part["value_ohm"], part["quantity"])
+                                      for part in again["parts"]],
+                                     [(part["value_ohm"], part["quantity"])
+                                      for part in document["parts"]])
+                    self.check_figures(again)
+                    matched = again["buy_estimate"]["stocks_matched_as_they_come"]
+                    if pct == tighter:
+                        self.assertEqual(matched, estimate["stocks_matched_tighter"])
+                    else:
+                        self.assertLess(matched, BUY_STOCKS_ENOUGH)
+
+    def test_the_match_adds_its_figures_and_changes_no_other(self):
+        """Without --match the JSON is the one with it less parameters.match_db, every parts
+        row's buy_to_match (the relays' too) and the section buy_estimate, field for field
+        and in order: the codes, the stages, the termination and the summary the same."""
+        name = "relay with mute"
+        result = run(with_option(self.arguments(name), "--match", None) + ["--format", "json"])
+        self.assertEqual(result.status, 0, result.err)
+        document = json.loads(self.outputs_of(name)["json"])
+        self.assertEqual(list(document["parameters"])[-1], "match_db")
+        del document["parameters"]["match_db"]
+        del document["buy_estimate"]
+        for row in document["parts"]:
+            self.assertEqual(list(row)[-1], "buy_to_match")
+            del row["buy_to_match"]
+        # Written again, so that the fields' order counts too.
+        self.assertEqual(json.dumps(document), json.dumps(json.loads(result.out)))
+
+    def test_what_the_estimate_does_not_go_with_is_refused(self):
+        """Each in one line that names the match and why, nothing on standard output."""
+        design = self.DESIGN + ["--db", "2", "--steps", "4", "--channels", "2", "--tolerance",
+                                "1", "--match", "0.05"]
+        cases = [
+            (with_option(design, "--tolerance", None), "goes with --tolerance"),
+            # Without standard values --channels is refused on its own too.
+            (with_option(with_option(design, "--series", None), "--channels", None),
+             "goes with standard values"),
+            (design + ["--stock", self.stock_path], "does not go with --stock"),
+            (with_option(design, "--channels", "1"), "goes with --channels 2 or more"),
+            (with_option(design, "--channels", None), "goes with --channels 2 or more"),
+            (design + ["--format", "svg"], "goes with --format report, csv or json"),
+            (design + ["--format", "csv"], "with --format csv goes with --parts"),
+            (with_option(design, "--match", "0"), "'0': out of range"),
+            (with_option(design, "--match", "11"), "'11': out of range"),
+            (with_option(design, "--match", "0.05%"), "'0.05%': not a match"),
+        ]
+        for arguments, why in cases:
+            with self.subTest(arguments=arguments[len(self.DESIGN):]):
+                result = run(arguments)
+                self.assertEqual(result.status, 2, result.err)
+                self.assertEqual(result.out, b"")
+                line = result.err.decode("ascii")
+                self.assertRegex(line, r"\Aattenuator: --match [^\n]*\n\Z")
+                self.assertIn(why, line)
+
+    def test_a_run_repeats_byte_for_byte_and_another_seed_draws_its_own(self):
+        """The draws come from the seed alone: the same arguments give the same bytes, and
+        --seed 7 an estimate as consistent as the first, of stocks of its own: for this design
+        (as found when the test was written) its pieces as they come match in 39 stocks where
+        seed 1's match in 52."""
+        arguments = self.arguments("stereo ladder") + ["--format", "json"]
+        first = self.outputs_of("stereo ladder")["json"]
+        self.assertEqual(self.succeeded(arguments), first)
+        other = json.loads(self.succeeded(arguments + ["--seed", "7"]))
+        self.assertEqual(other["parameters"]["seed"], 7)
+        self.check_figures(other)
+        self.assertNotEqual(other["buy_estimate"], json.loads(first)["buy_estimate"])
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: command_design_test.py PATH_TO_ATTENUATOR [unittest options]")
