@@ -13,7 +13,7 @@ std::string percent_text(double pct) {
     return formats::shortest_text(pct) + " %";
 }
 
-// "m of the 200".
+// How many of the stocks simulated, as the section says it of each figure: "m of the 200".
 std::string of_stocks(std::int64_t matched, const matching::BuyQuestion& question) {
     return whole_text(matched) + " of the " + whole_text(question.effort.stocks);
 }
@@ -52,18 +52,20 @@ void put_buy_section(TextSink& sink, const BuyAnalysis& analysis, const PartsLis
              percent_text(question.tolerance_pct) + " parts");
     sentence(whole_text(question.effort.stocks) +
              " simulated stocks, each piece drawn uniformly within its band, seed " +
-             std::to_string(question.seed) + "; a count is enough where " + whole_text(enough) +
-             " of them (" + whole_text(matching::BUY_CONFIDENCE_PERCENT) + " %) match");
+             std::to_string(question.seed) + "; a count is enough where at least " +
+             whole_text(enough) + " of them (" + whole_text(matching::BUY_CONFIDENCE_PERCENT) +
+             " %) match");
     std::string matched = "Measured and matched as --stock matches them: ";
     if (const std::optional<std::int64_t> pieces = pieces_to_match(parts)) {
-        matched += "each value's quantity" +
-                   (*estimate.spares == 0 ? std::string()
-                                          : " and " + whole_text(*estimate.spares) + " more") +
-                   ", " + counted_text(*pieces, "piece") + ", match in " +
-                   of_stocks(estimate.matched, question);
+        matched +=
+            "each value's quantity" +
+            (*parts.match_spares == 0 ? std::string()
+                                      : " and " + whole_text(*parts.match_spares) + " more") +
+            ", " + counted_text(*pieces, "piece") + ", match in " +
+            of_stocks(estimate.matched, question);
     } else {
-        matched += "even each value's quantity and " + whole_text(matching::SPARES_MAX) +
-                   " more match in fewer than " + whole_text(enough);
+        matched += "with each value's quantity and up to " + whole_text(matching::SPARES_MAX) +
+                   " more, the program's matching reaches fewer than " + whole_text(enough);
     }
     sentence(matched);
     const bool enough_as_they_come = estimate.matched_as_they_come >= enough;
@@ -79,7 +81,7 @@ void put_buy_section(TextSink& sink, const BuyAnalysis& analysis, const PartsLis
     } else if (question.tolerance_pct > std::end(matching::SOLD_TOLERANCES_PCT)[-1]) {
         sentence("No tighter tolerance, down to " +
                  percent_text(std::end(matching::SOLD_TOLERANCES_PCT)[-1]) +
-                 ", matches as they come in " + whole_text(enough) + " of the stocks");
+                 ", matches as they come in at least " + whole_text(enough) + " of the stocks");
     } else {
         sentence("No tighter tolerance is sold");
     }
@@ -90,13 +92,13 @@ std::vector<formats::Field> buy_document(const BuyAnalysis& analysis, const Part
     const auto whole_or_null = [](const std::optional<std::int64_t>& value) {
         return value ? formats::Cell{*value} : formats::Cell{};
     };
-    const bool enough = estimate.spares.has_value();
+    const bool enough = parts.match_spares.has_value();
     std::vector<formats::Field> fields;
     const matching::BuyEffort& effort = analysis.question.effort;
     fields.push_back({"stocks", std::int64_t{effort.stocks}});
     fields.push_back(
         {"stocks_matched_least", std::int64_t{matching::stocks_enough(effort.stocks)}});
-    fields.push_back({"spares_per_value", whole_or_null(estimate.spares)});
+    fields.push_back({"spares_per_value", whole_or_null(parts.match_spares)});
     fields.push_back({"pieces", whole_or_null(pieces_to_match(parts))});
     fields.push_back(
         {"stocks_matched",

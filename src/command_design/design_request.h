@@ -98,7 +98,7 @@ struct DesignRequest {
     std::uint64_t seed = DEFAULT_SEED;
     // With standard values, a tolerance and two channels or more: how many pieces of each
     // value to buy so that, measured, channels matched within match_db dB can be picked; the
-    // effort is the program's, or a test's smaller one.
+    // effort is the program's, or the fuzzer's smaller one.
     std::optional<double> match_db;
     matching::BuyEffort match_effort;
 };

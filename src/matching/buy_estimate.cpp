@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "matching/piece_assignment.h"
+#include "standard/bill_of_materials.h"
 #include "standard/stock.h"
 #include "tolerance/band.h"
 #include "tolerance/random.h"
@@ -17,25 +18,12 @@ namespace {
 // the parts.
 constexpr std::uint64_t FIRST_STREAM = std::uint64_t{1} << 32;
 
-// A value of the build and how many pieces of it the channels take.
-struct Need {
-    double value = 0.0;
-    int count = 0;
-};
+// A value of the build and how many pieces of it the channels take: a line of its parts
+// list, whose power is not needed here.
+using Need = standard::OrderLine;
 
 std::vector<Need> needs_of(const model::Build& build, int channels) {
-    std::vector<Need> needs;
-    for (const PieceSlot& slot : piece_slots(build)) {
-        const double value = build.parts[slot.part].resistor.part(slot.slot);
-        auto need = std::find_if(needs.begin(), needs.end(),
-                                 [value](const Need& n) { return n.value == value; });
-        if (need == needs.end()) {
-            needs.push_back({value, 0});
-            need = needs.end() - 1;
-        }
-        need->count += channels;
-    }
-    return needs;
+    return standard::bill_of_materials(build, channels, 1.0);
 }
 
 // The draws of one simulated stock, by value: what the channels take, then the spares.
@@ -47,7 +35,7 @@ Draws draws_of(std::uint64_t seed, int stock, std::span<const Need> needs) {
     Draws draws;
     for (const Need& need : needs) {
         std::vector<double>& of_value = draws.emplace_back();
-        for (int i = 0; i < need.count + SPARES_MAX; ++i) {
+        for (int i = 0; i < need.quantity + SPARES_MAX; ++i) {
             of_value.push_back(2.0 * tolerance::unit_interval(random.next()) - 1.0);
         }
     }
@@ -61,7 +49,7 @@ standard::Stock stock_of(const Draws& draws, std::span<const Need> needs, double
     standard::Stock stock;
     for (std::size_t v = 0; v < needs.size(); ++v) {
         const double value = needs[v].value;
-        for (int i = 0; i < needs[v].count + spares; ++i) {
+        for (int i = 0; i < needs[v].quantity + spares; ++i) {
             const double ohms =
                 value * (1.0 + tolerance_pct / 100.0 * draws[v][static_cast<std::size_t>(i)]);
             stock.rows.push_back({value, 1, ohms, {}, stock.rows.size() + 1});
@@ -82,20 +70,25 @@ class Simulation {
     int stocks() const { return question_.effort.stocks; }
     int enough() const { return stocks_enough(stocks()); }
 
-    // The stocks with spares spare pieces of each value that the search matches, counted
-    // until so many fail that they cannot be enough.
-    int matched(int spares) const {
+    // Each stock not matched yet, with spares spare pieces of each value, searched and marked
+    // in matched where the search matches it, until so many fail that the stocks matched
+    // cannot be enough. Returns how many are matched.
+    int match_more(int spares, std::vector<bool>& matched) const {
         const SearchLimits limits{question_.effort.search_work, question_.match_db};
         const int failures_allowed = stocks() - enough();
-        int matched = 0;
-        for (int k = 0; k < stocks() && k - matched <= failures_allowed; ++k) {
-            const standard::Stock stock = stock_of(draws_of(question_.seed, k, needs_), needs_,
-                                                   question_.tolerance_pct, spares);
-            const Assignment assignment =
-                assign_pieces(build_, target_db_, stock, question_.channels, limits);
-            matched += within(assignment);
+        int failures = 0;
+        for (std::size_t k = 0; k < matched.size() && failures <= failures_allowed; ++k) {
+            if (matched[k]) {
+                continue;
+            }
+            const standard::Stock stock =
+                stock_of(draws_of(question_.seed, static_cast<int>(k), needs_), needs_,
+                         question_.tolerance_pct, spares);
+            matched[k] =
+                within(assign_pieces(build_, target_db_, stock, question_.channels, limits));
+            failures += matched[k] ? 0 : 1;
         }
-        return matched;
+        return static_cast<int>(std::count(matched.begin(), matched.end(), true));
     }
 
     // The stocks of just the pieces the channels take, at tolerance_pct, that match as they
@@ -140,31 +133,15 @@ BuyEstimate estimate_buy(const model::Build& build, std::span<const double> targ
     }
     const Simulation simulation(build, target_db, question);
     BuyEstimate estimate;
-    // The fewest spares that pass: none, else the most, then halving the gap between the most
-    // that failed and the fewest that passed. A count that fails costs the most, each of its
-    // failing stocks searched in full, and this tries the fewest of those.
-    int failed = -1;
-    std::optional<int> passed;
-    int matched_at_passed = 0;
-    const auto passes = [&](int spares) {
-        const int matched = simulation.matched(spares);
-        if (matched >= simulation.enough()) {
-            passed = spares;
-            matched_at_passed = matched;
-            return true;
+    // One spare more each time: a stock matched with fewer stays matched, its pieces still
+    // there, so the count of stocks matched never falls as the spares grow.
+    std::vector<bool> matched(static_cast<std::size_t>(simulation.stocks()), false);
+    for (int spares = 0; spares <= SPARES_MAX && !estimate.spares; ++spares) {
+        const int count = simulation.match_more(spares, matched);
+        if (count >= simulation.enough()) {
+            estimate.spares = spares;
+            estimate.matched = count;
         }
-        failed = spares;
-        return false;
-    };
-    if (!passes(0)) {
-        passes(SPARES_MAX);
-    }
-    while (passed && *passed - failed > 1) {
-        passes(failed + (*passed - failed) / 2);
-    }
-    if (passed) {
-        estimate.spares = passed;
-        estimate.matched = matched_at_passed;
     }
     estimate.matched_as_they_come = simulation.matched_as_they_come(question.tolerance_pct);
     if (estimate.matched_as_they_come >= simulation.enough()) {
@@ -174,10 +151,10 @@ BuyEstimate estimate_buy(const model::Build& build, std::span<const double> targ
         if (pct >= question.tolerance_pct) {
             continue;
         }
-        const int matched = simulation.matched_as_they_come(pct);
-        if (matched >= simulation.enough()) {
+        const int count = simulation.matched_as_they_come(pct);
+        if (count >= simulation.enough()) {
             estimate.tighter_pct = pct;
-            estimate.tighter_matched = matched;
+            estimate.tighter_matched = count;
             break;
         }
     }

@@ -22,8 +22,10 @@ inline constexpr int BUY_CONFIDENCE_PERCENT = 95;
 constexpr int stocks_enough(int stocks) {
     return (stocks * BUY_CONFIDENCE_PERCENT + 99) / 100;
 }
-// The most spare pieces of a value the estimate tries.
-inline constexpr int SPARES_MAX = 16;
+// The most spare pieces of a value the estimate tries: beyond that a tighter tolerance is
+// the better buy, and each count tried that is not enough costs searches of their own.
+inline constexpr int SPARES_MAX = 8;
+static_assert(SPARES_MAX <= MEASURED_SPARES_SEARCHED, "the search looks at every spare");
 // The widest difference between channels the estimate takes, in dB.
 inline constexpr double MATCH_DB_MAX = 10.0;
 
@@ -48,8 +50,9 @@ struct BuyQuestion {
 
 struct BuyEstimate {
     // The spare pieces of each value, beyond what the channels take, that match enough of the
-    // stocks (stocks_enough), the fewest the simulation finds; none where even SPARES_MAX do
-    // not.
+    // stocks (stocks_enough): tried from none upward, one more each time, a stock matched with
+    // fewer counted as matched with more (its pieces are still there), the first count that is
+    // enough; none where even SPARES_MAX are not.
     std::optional<int> spares;
     int matched = 0;  // the stocks matched with those spares (0 without)
     // The stocks of just what the channels take matched as they come, each place given the
@@ -63,8 +66,8 @@ struct BuyEstimate {
 };
 
 // The estimate for build's channels, whose positions' losses are target_db (a grounded
-// position's is not read). Stock k of the simulation draws, value after value in the order
-// of the build's first places of them, what the channels take of it and SPARES_MAX more:
+// position's is not read). Stock k of the simulation draws, value after value in ascending
+// order, what the channels take of it and SPARES_MAX more:
 // piece i of value v is v·(1 + P/100·(2u − 1)), u the next output of stream 2^32 + k of the
 // seed (xoshiro256**, see tolerance/random.h) as unit_interval; a stock with s spares holds
 // the first s of the spare pieces, so that more spares only add pieces, and every
@@ -72,8 +75,10 @@ struct BuyEstimate {
 // effort's work, places its pieces so that the channels are within match_db (the search
 // stops there, which changes nothing of what it finds up to then): so the estimate is that
 // of the program's own matching of a real stock, and pessimistic where that finds less than
-// the best. Throws std::invalid_argument unless the tolerance is one check_tolerance takes,
-// 0 < match_db <= MATCH_DB_MAX, channels >= 2 and the effort has a stock and some work.
+// the best. A count of spares is judged short as soon as so many stocks fail with it that
+// too few can match; the stocks not searched with it are searched with the next. Throws
+// std::invalid_argument unless the tolerance is one check_tolerance takes, 0 < match_db <=
+// MATCH_DB_MAX, channels >= 2 and the effort has a stock and some work.
 BuyEstimate estimate_buy(const model::Build& build, std::span<const double> target_db,
                          const BuyQuestion& question);
 

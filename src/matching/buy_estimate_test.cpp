@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,22 +28,13 @@ std::uint64_t seed() {
     return chosen;
 }
 
-// The values of build in the order of their first places, each with the pieces channels
-// take of it.
+// The values of build in ascending order, each with the pieces channels take of it.
 std::vector<std::pair<double, int>> values_of(const model::Build& build, int channels) {
-    std::vector<std::pair<double, int>> values;
+    std::map<double, int> need;
     for (const PieceSlot& slot : piece_slots(build)) {
-        const double value = build.parts[slot.part].resistor.part(slot.slot);
-        std::size_t v = 0;
-        while (v < values.size() && values[v].first != value) {
-            ++v;
-        }
-        if (v == values.size()) {
-            values.emplace_back(value, 0);
-        }
-        values[v].second += channels;
+        need[build.parts[slot.part].resistor.part(slot.slot)] += channels;
     }
-    return values;
+    return {need.begin(), need.end()};
 }
 
 // Stock k of the simulation as the estimate documents it, at pct with spares spares: by
@@ -77,10 +70,11 @@ standard::Stock stock_of(const model::Build& build, int channels,
     return stock;
 }
 
-// The simulated stocks the program's matching, searched in full within work, puts within
-// match_db.
-int matched_by_search(const testing::Chosen& made, const BuyQuestion& question, int spares) {
-    int matched = 0;
+// Which of the simulated stocks the program's matching, searched in full within work, puts
+// within match_db with spares spares.
+std::vector<bool> matched_by_search(const testing::Chosen& made, const BuyQuestion& question,
+                                    int spares) {
+    std::vector<bool> matched;
     for (int k = 0; k < question.effort.stocks; ++k) {
         const standard::Stock stock =
             stock_of(made.build, question.channels,
@@ -89,10 +83,15 @@ int matched_by_search(const testing::Chosen& made, const BuyQuestion& question, 
         const Assignment assignment =
             assign_pieces(made.build, made.target_db, stock, question.channels,
                           SearchLimits{question.effort.search_work, std::nullopt});
-        matched += measured_figures(made.build, made.target_db, assignment).mismatch_worst_db <=
-                   question.match_db;
+        matched.push_back(
+            measured_figures(made.build, made.target_db, assignment).mismatch_worst_db <=
+            question.match_db);
     }
     return matched;
+}
+
+int count_of(const std::vector<bool>& matched) {
+    return static_cast<int>(std::count(matched.begin(), matched.end(), true));
 }
 
 // The simulated stocks of just the pieces needed at pct that match with each place given the
@@ -125,8 +124,10 @@ int matched_as_they_come(const testing::Chosen& made, const BuyQuestion& questio
 }
 
 // Every figure rebuilt from the documented draws with the full search, which does not stop
-// where the channels are close enough: the estimate's count of spares is enough and one fewer
-// is not, and the other figures are the same counts.
+// where the channels are close enough, and the documented trial of the spares: one more at a
+// time, a stock once matched staying matched, the stocks not yet matched searched in order
+// until more fail than may. The pieces as they come and the tighter tolerance are the same
+// counts.
 TEST(BuyEstimate, IsTheProgramsOwnMatchingOfItsDocumentedStocks) {
     struct Case {
         BuildKind kind;
@@ -145,6 +146,8 @@ TEST(BuyEstimate, IsTheProgramsOwnMatchingOfItsDocumentedStocks) {
         {BuildKind::relay, standard::Series::e12, 3.0, 2, false, 2, 1.0, 0.01},
         {BuildKind::ladder, standard::Series::e12, 3.0, 4, false, 2, 0.5, 0.05},
         {BuildKind::ladder, standard::Series::e12, 3.0, 4, false, 2, 0.1, 0.05},
+        // No count is enough.
+        {BuildKind::ladder, standard::Series::e12, 3.0, 3, false, 2, 5.0, 0.001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(topology::topology_of(c.kind).name) + " of " +
@@ -155,12 +158,26 @@ TEST(BuyEstimate, IsTheProgramsOwnMatchingOfItsDocumentedStocks) {
         const BuyQuestion question{c.tolerance_pct, c.match_db, c.channels, seed(), {40, 100'000}};
         const BuyEstimate estimate = estimate_buy(made.build, made.target_db, question);
         const int enough = stocks_enough(question.effort.stocks);
-        ASSERT_TRUE(estimate.spares.has_value());
-        EXPECT_EQ(estimate.matched, matched_by_search(made, question, *estimate.spares));
-        EXPECT_GE(estimate.matched, enough);
-        if (*estimate.spares > 0) {
-            EXPECT_LT(matched_by_search(made, question, *estimate.spares - 1), enough);
+        std::vector<bool> matched(static_cast<std::size_t>(question.effort.stocks), false);
+        std::optional<int> spares_enough;
+        int matched_enough = 0;
+        for (int spares = 0; spares <= SPARES_MAX && !spares_enough; ++spares) {
+            const std::vector<bool> searched = matched_by_search(made, question, spares);
+            int failures = 0;
+            for (std::size_t k = 0;
+                 k < matched.size() && failures <= question.effort.stocks - enough; ++k) {
+                if (!matched[k]) {
+                    matched[k] = searched[k];
+                    failures += searched[k] ? 0 : 1;
+                }
+            }
+            if (count_of(matched) >= enough) {
+                spares_enough = spares;
+                matched_enough = count_of(matched);
+            }
         }
+        EXPECT_EQ(estimate.spares, spares_enough);
+        EXPECT_EQ(estimate.matched, matched_enough);
         EXPECT_EQ(estimate.matched_as_they_come,
                   matched_as_they_come(made, question, c.tolerance_pct));
         std::optional<double> tighter;
@@ -169,11 +186,10 @@ TEST(BuyEstimate, IsTheProgramsOwnMatchingOfItsDocumentedStocks) {
             if (estimate.matched_as_they_come >= enough) {
                 break;
             }
-            const int matched =
-                pct < c.tolerance_pct ? matched_as_they_come(made, question, pct) : 0;
-            if (matched >= enough) {
+            const int count = pct < c.tolerance_pct ? matched_as_they_come(made, question, pct) : 0;
+            if (count >= enough) {
                 tighter = pct;
-                tighter_matched = matched;
+                tighter_matched = count;
                 break;
             }
         }
@@ -194,7 +210,8 @@ TEST(BuyEstimate, FollowsTheClosestPairOfUniformDraws) {
     const std::vector<double> target{model::response(build, build.positions[0]).attenuation_db};
     const double pct = 1.0;
     const double t = 0.05;
-    // Pieces within 2t of the band's relative width 2·pct/100 apart, in dB.
+    // Two pieces whose draws are t apart differ by t times the band's width, 2·pct/100 of the
+    // value: in dB, through the load.
     const double match_db = 20.0 * std::log10(1.0 + 100.0 * pct / 100.0 * 2.0 * t / (10e6 + 100.0));
     const BuyQuestion question{pct, match_db, 2, seed(), {1000, 100'000}};
     const BuyEstimate estimate = estimate_buy(build, target, question);

@@ -17,8 +17,6 @@ constexpr std::uint64_t SEARCH_SEED = 1;
 constexpr std::uint64_t RESPONSE_WORK = 16;
 // The tries from the best so far.
 constexpr int RESTARTS = 1000;
-// A marking's measured pieces the search looks at where it has more than it needs.
-constexpr std::size_t SPARE_PIECES = 16;
 
 model::Resistor made_of(model::Join join, double first, double second) {
     switch (join) {
@@ -129,7 +127,8 @@ std::vector<Pool> make_pools(const model::Build& build, std::span<const PieceSlo
                 measured.begin(), measured.end(), [&pool](const Piece& a, const Piece& b) {
                     return std::abs(a.ohms - pool.value) < std::abs(b.ohms - pool.value);
                 });
-            measured.resize(std::min(measured.size(), need + std::max(need, SPARE_PIECES)));
+            measured.resize(
+                std::min(measured.size(), need + std::max(need, MEASURED_SPARES_SEARCHED)));
         }
         pool.pieces = std::move(measured);
         RowPieces counted(stock, pool.value, false);

@@ -72,6 +72,10 @@ MeasuredFigures measured_figures(const model::Build& build, std::span<const doub
 Assignment pieces_in_list_order(const model::Build& build, const standard::Stock& stock,
                                 int channels);
 
+// Of a marking's measured pieces beyond those needed, the most the search looks at (the
+// nearest the marking), where it needs fewer than this.
+inline constexpr std::size_t MEASURED_SPARES_SEARCHED = 16;
+
 // How long the search for an assignment goes on: at most work units of work (a position's
 // figures worked out in one channel counting 16, a channel's loss looked at 1), which bounds
 // its time whatever the stock and the channels, a few tenths of a second at the default; and
@@ -85,14 +89,14 @@ struct SearchLimits {
 // values, first the worst difference between channels over the positions and then the worst
 // error from target_db as small as the search finds. A marking's measured pieces are taken
 // before its counted ones: all of them where the design needs that many, otherwise the
-// search picks among them (the nearest their marking first, at most twice the need and 16
-// more). Then come the counted pieces, rows in the list's order, then pieces to buy. Without
-// a measured piece this is pieces_in_list_order.
-// The search starts from the pieces of each marking sorted by value, neighbours going to the
-// channels of one place; it then exchanges pieces between places (or with a piece left
-// over) while that makes the build better, and from the best so far tries again after a few
-// seeded random exchanges (xoshiro256**, stream 0 of seed 1), within limits, so the same
-// stock always gives the same assignment.
+// search picks among them (the nearest their marking first, at most the need and the larger
+// of the need and MEASURED_SPARES_SEARCHED more). Then come the counted pieces, rows in the list's
+// order, then pieces to buy. Without a measured piece this is pieces_in_list_order. The search
+// starts from the pieces of each marking sorted by value, neighbours going to the channels of one
+// place; it then exchanges pieces between places (or with a piece left over) while that makes the
+// build better, and from the best so far tries again after a few seeded random exchanges
+// (xoshiro256**, stream 0 of seed 1), within limits, so the same stock always gives the same
+// assignment.
 Assignment assign_pieces(const model::Build& build, std::span<const double> target_db,
                          const standard::Stock& stock, int channels,
                          const SearchLimits& limits = {});

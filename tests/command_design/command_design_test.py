@@ -2502,7 +2502,7 @@ class AssignmentDesignTest(unittest.TestCase):
 # are sold in.
 BUY_STOCKS = 200
 BUY_STOCKS_ENOUGH = 190
-BUY_SPARES_MAX = 16
+BUY_SPARES_MAX = 8
 SOLD_TOLERANCES_PCT = [20, 10, 5, 2, 1, 0.5, 0.25, 0.1, 0.05, 0.02, 0.01]
 
 BUY_FIELDS = ["stocks", "stocks_matched_least", "spares_per_value", "pieces", "stocks_matched",
@@ -2584,13 +2584,13 @@ def buy_sentences(document):
         % (parameters["channels"], shortest_text(parameters["match_db"]),
            "code" if parameters["build"] == "relay" else "position", shortest_text(tolerance)),
         "%d simulated stocks, each piece drawn uniformly within its band, seed %d; a count is "
-        "enough where %d of them (%d %%) match" % (stocks, parameters["seed"], least,
+        "enough where at least %d of them (%d %%) match" % (stocks, parameters["seed"], least,
                                                    100 * least // stocks),
     ]
     spares = estimate["spares_per_value"]
     if spares is None:
-        counted = "even each value's quantity and %d more match in fewer than %d" % (
-            BUY_SPARES_MAX, least)
+        counted = ("with each value's quantity and up to %d more, the program's matching reaches "
+                   "fewer than %d" % (BUY_SPARES_MAX, least))
     else:
         counted = "each value's quantity%s, %d pieces, match in %s" % (
             "" if spares == 0 else " and %d more" % spares, estimate["pieces"],
@@ -2607,8 +2607,8 @@ def buy_sentences(document):
                          % (shortest_text(estimate["tighter_tolerance_pct"]), needed,
                             of_stocks(estimate["stocks_matched_tighter"])))
     elif tolerance > min(SOLD_TOLERANCES_PCT):
-        sentences.append("No tighter tolerance, down to %s %%, matches as they come in %d of the "
-                         "stocks" % (shortest_text(min(SOLD_TOLERANCES_PCT)), least))
+        sentences.append("No tighter tolerance, down to %s %%, matches as they come in at least %d "
+                         "of the stocks" % (shortest_text(min(SOLD_TOLERANCES_PCT)), least))
     else:
         sentences.append("No tighter tolerance is sold")
     return sentences
@@ -2639,7 +2639,7 @@ class BuyDesignTest(unittest.TestCase):
         ("relay with mute", ["--db", "2", "--build", "relay", "--stages", "3", "--mute",
                              "--channels", "2", "--tolerance", "2", "--match", "0.14"],
          True, False, True),
-        # A ten-millionth of a dB: far below what 16 spares of each value can be picked to,
+        # A ten-millionth of a dB: far below what 8 spares of each value can be picked to,
         # or 0.01 % parts reach as they come.
         ("no count enough", ["--law", "2", "--channels", "2", "--tolerance", "1", "--match",
                              "0.0000001"], False, False, False),
