@@ -207,7 +207,7 @@ void check_assignment(const std::vector<std::string>& arguments,
         }
         for (std::size_t s = 0; s < slots.size(); ++s) {
             const attenuator::matching::Piece& piece = channel[s];
-            const double marking = build.parts[slots[s].part].resistor.part(slots[s].slot);
+            const double marking = attenuator::matching::slot_marking(build, slots[s]);
             if (!finite_positive(piece.ohms) ||
                 (piece.row && (stock.rows[*piece.row].value_ohm != marking ||
                                ++used[*piece.row] > stock.rows[*piece.row].count))) {

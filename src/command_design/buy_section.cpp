@@ -89,29 +89,24 @@ void put_buy_section(TextSink& sink, const BuyAnalysis& analysis, const PartsLis
 
 std::vector<formats::Field> buy_document(const BuyAnalysis& analysis, const PartsList& parts) {
     const matching::BuyEstimate& estimate = analysis.estimate;
-    const auto whole_or_null = [](const std::optional<std::int64_t>& value) {
-        return value ? formats::Cell{*value} : formats::Cell{};
+    // A count that stands only beside what it counts.
+    const auto count_if = [](bool given, int count) {
+        return given ? formats::Cell{std::int64_t{count}} : formats::Cell{};
     };
-    const bool enough = parts.match_spares.has_value();
     std::vector<formats::Field> fields;
     const matching::BuyEffort& effort = analysis.question.effort;
     fields.push_back({"stocks", std::int64_t{effort.stocks}});
     fields.push_back(
         {"stocks_matched_least", std::int64_t{matching::stocks_enough(effort.stocks)}});
-    fields.push_back({"spares_per_value", whole_or_null(parts.match_spares)});
-    fields.push_back({"pieces", whole_or_null(pieces_to_match(parts))});
+    fields.push_back({"spares_per_value", optional_cell(parts.match_spares)});
+    fields.push_back({"pieces", optional_cell(pieces_to_match(parts))});
     fields.push_back(
-        {"stocks_matched",
-         whole_or_null(enough ? std::optional<std::int64_t>(estimate.matched) : std::nullopt)});
+        {"stocks_matched", count_if(parts.match_spares.has_value(), estimate.matched)});
     fields.push_back({"pieces_as_they_come", pieces_needed(parts)});
     fields.push_back({"stocks_matched_as_they_come", std::int64_t{estimate.matched_as_they_come}});
-    fields.push_back({"tighter_tolerance_pct", estimate.tighter_pct
-                                                   ? formats::Cell{*estimate.tighter_pct}
-                                                   : formats::Cell{}});
-    fields.push_back(
-        {"stocks_matched_tighter",
-         whole_or_null(estimate.tighter_pct ? std::optional<std::int64_t>(estimate.tighter_matched)
-                                            : std::nullopt)});
+    fields.push_back({"tighter_tolerance_pct", optional_cell(estimate.tighter_pct)});
+    fields.push_back({"stocks_matched_tighter",
+                      count_if(estimate.tighter_pct.has_value(), estimate.tighter_matched)});
     return fields;
 }
 

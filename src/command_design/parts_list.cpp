@@ -320,8 +320,7 @@ formats::Table parts_table(const PartsList& parts, std::optional<std::string_vie
             row.push_back(parts.stock[i].to_buy);
         }
         if (parts.with_match) {
-            const std::optional<std::int64_t> buy = buy_to_match(parts, i);
-            row.push_back(buy ? formats::Cell{*buy} : formats::Cell{});
+            row.push_back(optional_cell(buy_to_match(parts, i)));
         }
         table.rows.push_back(std::move(row));
     }

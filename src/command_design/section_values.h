@@ -106,6 +106,9 @@ inline void append_mute_column(formats::Table& table,
 inline formats::Cell optional_cell(const std::optional<double>& value) {
     return value ? formats::Cell{*value} : formats::Cell{};
 }
+inline formats::Cell optional_cell(const std::optional<std::int64_t>& value) {
+    return value ? formats::Cell{*value} : formats::Cell{};
+}
 
 // The figure of a record that may be absent, or an empty cell.
 template <typename Record>

@@ -30,10 +30,7 @@ std::uint64_t seed() {
 
 // The values of build in ascending order, each with the pieces channels take of it.
 std::vector<std::pair<double, int>> values_of(const model::Build& build, int channels) {
-    std::map<double, int> need;
-    for (const PieceSlot& slot : piece_slots(build)) {
-        need[build.parts[slot.part].resistor.part(slot.slot)] += channels;
-    }
+    const std::map<double, int> need = testing::needs(build, channels);
     return {need.begin(), need.end()};
 }
 
@@ -109,7 +106,7 @@ int matched_as_they_come(const testing::Chosen& made, const BuyQuestion& questio
                                  std::vector<Piece>(slots.size()));
         for (std::vector<Piece>& channel : assignment.pieces) {
             for (std::size_t s = 0; s < slots.size(); ++s) {
-                const double value = made.build.parts[slots[s].part].resistor.part(slots[s].slot);
+                const double value = slot_marking(made.build, slots[s]);
                 std::size_t v = 0;
                 while (values[v].first != value) {
                     ++v;

@@ -30,10 +30,6 @@ model::Resistor made_of(model::Join join, double first, double second) {
     return model::single(first);
 }
 
-double slot_value(const model::Build& build, const PieceSlot& slot) {
-    return build.parts[slot.part].resistor.part(slot.slot);
-}
-
 // The pieces of one marking that may go to its places, and those places (channel c's slot s
 // as c * slots + s): measured pieces first, then the counted pieces and those to buy that
 // make up the need.
@@ -86,7 +82,7 @@ void fill_in_order(Assignment& assignment, const model::Build& build,
             if (!measured_too && channel[s].measured) {
                 continue;
             }
-            const double value = slot_value(build, slots[s]);
+            const double value = slot_marking(build, slots[s]);
             auto source = std::find_if(sources.begin(), sources.end(),
                                        [value](const RowPieces& r) { return r.value() == value; });
             if (source == sources.end()) {
@@ -103,7 +99,7 @@ std::vector<Pool> make_pools(const model::Build& build, std::span<const PieceSlo
     std::vector<Pool> pools;
     for (int c = 0; c < channels; ++c) {
         for (std::size_t s = 0; s < slots.size(); ++s) {
-            const double value = slot_value(build, slots[s]);
+            const double value = slot_marking(build, slots[s]);
             auto pool = std::find_if(pools.begin(), pools.end(),
                                      [value](const Pool& p) { return p.value == value; });
             if (pool == pools.end()) {
@@ -560,7 +556,7 @@ std::vector<standard::StockTake> stock_takes(const model::Build& build,
         std::vector<std::size_t> rows;
         for (const std::vector<Piece>& channel : assignment.pieces) {
             for (std::size_t s = 0; s < slots.size(); ++s) {
-                if (slot_value(build, slots[s]) != line.value) {
+                if (slot_marking(build, slots[s]) != line.value) {
                     continue;
                 }
                 if (channel[s].row) {

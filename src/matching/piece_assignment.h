@@ -33,6 +33,11 @@ struct PieceSlot {
 // The places of one channel of build, by part and then by slot.
 std::vector<PieceSlot> piece_slots(const model::Build& build);
 
+// The value marked on the piece that goes to slot.
+inline double slot_marking(const model::Build& build, const PieceSlot& slot) {
+    return build.parts[slot.part].resistor.part(slot.slot);
+}
+
 // For each part of build, the index among piece_slots of its first piece (a pair's second
 // follows it).
 std::vector<std::size_t> first_slots(const model::Build& build);

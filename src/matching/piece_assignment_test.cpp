@@ -26,21 +26,13 @@ namespace {
 
 using testing::Chosen;
 using testing::chosen;
+using testing::needs;
 using topology::BuildKind;
 
 unsigned seed() {
     static const auto chosen = static_cast<unsigned>(
         attenuator::testing::test_seed("matching piece assignment", 20261225));
     return chosen;
-}
-
-// The pieces of each marking a build takes for channels channels.
-std::map<double, int> needs(const model::Build& build, int channels) {
-    std::map<double, int> need;
-    for (const PieceSlot& slot : piece_slots(build)) {
-        need[build.parts[slot.part].resistor.part(slot.slot)] += channels;
-    }
-    return need;
 }
 
 // A meter's reading of a piece of tolerance pct: uniform in its band, to five figures.
@@ -94,7 +86,7 @@ std::pair<double, double> best_by_brute_force(const Chosen& made, const standard
             return;
         }
         const auto [c, s] = places[next];
-        const double marking = made.build.parts[slots[s].part].resistor.part(slots[s].slot);
+        const double marking = slot_marking(made.build, slots[s]);
         for (std::size_t r = 0; r < stock.rows.size(); ++r) {
             if (used[r] || stock.rows[r].value_ohm != marking) {
                 continue;
@@ -289,7 +281,7 @@ TEST(PieceAssignment, TakesEachPieceOnceTheMeasuredFirst) {
         const std::vector<PieceSlot> slots = piece_slots(build);
         for (const std::vector<Piece>& channel : assignment.pieces) {
             for (std::size_t s = 0; s < slots.size(); ++s) {
-                const double marking = build.parts[slots[s].part].resistor.part(slots[s].slot);
+                const double marking = slot_marking(build, slots[s]);
                 if (channel[s].row) {
                     const standard::StockRow& row = c.stock.rows[*channel[s].row];
                     EXPECT_EQ(row.value_ohm, marking);

@@ -2,8 +2,10 @@
 // matching of pieces.
 #pragma once
 
+#include <map>
 #include <vector>
 
+#include "matching/piece_assignment.h"
 #include "model/build.h"
 #include "reference_design.h"
 #include "standard/build_figures.h"
@@ -29,6 +31,15 @@ inline Chosen chosen(topology::BuildKind kind, standard::Series series, double s
     const standard::BuildFigures figures =
         standard::figures_of(design, series, combine, rule, choice.build);
     return {choice.build, standard::target_losses(figures)};
+}
+
+// The pieces of each marking a build takes for channels channels.
+inline std::map<double, int> needs(const model::Build& build, int channels) {
+    std::map<double, int> need;
+    for (const matching::PieceSlot& slot : matching::piece_slots(build)) {
+        need[matching::slot_marking(build, slot)] += channels;
+    }
+    return need;
 }
 
 }  // namespace attenuator::testing
