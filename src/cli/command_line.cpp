@@ -542,6 +542,11 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
             design.seed = read.value;
         }
     }
+    if (given[OptionId::threads] && lacks_tolerance) {
+        goes_with(OptionId::threads, option_name(OptionId::tolerance));
+    } else if (const auto& text = given[OptionId::threads]) {
+        design.threads = whole_number(OptionId::threads, *text, 1, THREADS_MAX, refusals);
+    }
     read_match(given, format, with_series, lacks_series, channels_known, design, refusals);
 }
 

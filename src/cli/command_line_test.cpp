@@ -535,7 +535,8 @@ TEST(ReadCommandLine, RefusesAnAmbiguousOrMisspeltOptionInOneLine) {
         {with(FIVE_STEPS, {"--se", "1", "--tolerance", "1"}),
          {std::string("ambiguous option '--se': it could be --series or --seed") + SEE_HELP}},
         {{"--t", "1"},
-         {std::string("ambiguous option '--t': it could be --tolerance or --trials") + SEE_HELP}},
+         {std::string("ambiguous option '--t': it could be --tolerance, --trials or --threads") +
+          SEE_HELP}},
         {with(FIVE_STEPS, {"--sereis", "E24"}),
          {std::string("unknown argument '--sereis': did you mean --series?") + SEE_HELP}},
         {{"--sereis", "E24"},

@@ -33,5 +33,7 @@ inline constexpr std::int32_t TRIALS_MIN = 100;
 static_assert(tolerance::MAX_TRIALS <=
               static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
 inline constexpr auto TRIALS_MAX = static_cast<std::int32_t>(tolerance::MAX_TRIALS);
+// Threads for the analyses: more than a machine has only share its cores.
+inline constexpr std::int32_t THREADS_MAX = 1024;
 
 }  // namespace attenuator::cli

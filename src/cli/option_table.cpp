@@ -50,7 +50,7 @@ static_assert(STEP_DB_BOUND == 20.0 && STEP_DB_LOWEST == 1e-300 && MAX_STEPS == 
 static_assert(LAW_DB_BOUND == 1260.0);
 static_assert(topology::RELAY_STAGES_MIN == 2 && topology::RELAY_STAGES_MAX == 8);
 static_assert(tolerance::MAX_TOLERANCE_PERCENT == 20.0);
-static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000);
+static_assert(TRIALS_MIN == 100 && TRIALS_MAX == 10000000 && THREADS_MAX == 1024);
 static_assert(command_design::DEFAULT_TRIALS == 100000 && command_design::DEFAULT_SEED == 1);
 static_assert(standard::DEFAULT_SLACK_DB == 0.05 && SLACK_DB_HIGHEST == 20.0);
 static_assert(standard::PAIR_MARGIN_PERCENT == 1.0);
@@ -173,6 +173,11 @@ constexpr std::array<OptionEntry, OPTION_COUNT> TABLE = {{
     {OptionId::seed, "seed", 0, "S", OptionGroup::tolerance, false,
      "the generator's seed (1, the default): the same arguments\n"
      "give the same output",
+     nullptr, true},
+    {OptionId::threads, "threads", 0, "N", OptionGroup::tolerance, false,
+     "the threads that share the random builds (all the processors\n"
+     "the program may run on, the default; 1 to 1024). The output\n"
+     "is the same for any number",
      nullptr, true},
     {OptionId::match, "match", 0, "D", OptionGroup::tolerance, false,
      "with --series and --channels 2 or more: how many pieces of\n"

@@ -37,6 +37,7 @@ enum class OptionId {
     tolerance,
     trials,
     seed,
+    threads,
     match,
 };
 // The number of options, up to the last of OptionId.

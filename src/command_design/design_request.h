@@ -96,6 +96,9 @@ struct DesignRequest {
     std::optional<double> tolerance_pct;
     std::int64_t trials = DEFAULT_TRIALS;
     std::uint64_t seed = DEFAULT_SEED;
+    // The threads the analysis shares its random builds among; none: every processor the
+    // program may run on. The output is the same for any number.
+    std::optional<int> threads;
     // With standard values, a tolerance and two channels or more: how many pieces of each
     // value to buy so that, measured, channels matched within match_db dB can be picked; the
     // effort is the program's, or the fuzzer's smaller one.

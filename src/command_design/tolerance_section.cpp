@@ -6,6 +6,7 @@
 #include "command_design/section_values.h"
 #include "command_design/standard_section.h"
 #include "formats/number_text.h"
+#include "platform/processors.h"
 #include "report/text_grid.h"
 #include "report/wrapped_text.h"
 #include "standard/resistor_marking.h"
@@ -22,6 +23,8 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::I
     tolerance::MonteCarloOptions options;
     options.trials = analysis.trials;
     options.seed = analysis.seed;
+    options.threads =
+        request.threads ? static_cast<unsigned>(*request.threads) : platform::usable_processors();
     analysis.spread = tolerance::monte_carlo(build, analysis.tolerance_pct, options);
     for (const model::Position& position : build.positions) {
         analysis.grounded.push_back(position.grounded);

@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "model/divider.h"
+#include "parallel/parallel_for.h"
 #include "tolerance/random.h"
+#include "tolerance/tail_collector.h"
 #include "tolerance/tail_select.h"
 
 namespace attenuator::tolerance {
@@ -21,11 +26,8 @@ using model::Join;
 // Trials per block: the draws and dividers of a block stay in the first-level cache.
 constexpr std::size_t BLOCK = 512;
 constexpr std::size_t CHANNELS = 2;
-// The samples of a chain position (a relay build's code) take 5 doubles per trial: its
-// attenuation and input for both channels and its mismatch. Consecutive chains are simulated
-// together, their parts drawn once per block for all of them, as many as this memory holds.
-constexpr std::size_t CHAIN_GROUP_BYTES = std::size_t{32} << 20;
-constexpr std::size_t SAMPLE_DOUBLES_PER_TRIAL = 2 * CHANNELS + 1;
+// A thread's share of trials is at least this many: a share costs a jump of every stream.
+constexpr std::size_t SHARE_TRIALS_MIN = 8 * BLOCK;
 
 // Streams drawn side by side: two measured fastest, one leaves the state updates waiting on
 // each other and four spill the states out of the registers.
@@ -34,6 +36,12 @@ constexpr std::size_t DRAWN_TOGETHER = 2;
 // One part of one channel: its stream and its nominal value.
 struct PartStream {
     Xoshiro256StarStar random;
+    double nominal;
+};
+
+// Where a part's stream starts: its index among the seed's streams, and its nominal value.
+struct StreamStart {
+    std::uint64_t index;
     double nominal;
 };
 
@@ -126,13 +134,6 @@ void resistor_values(const DrawnResistor& resistor, const std::vector<double>& r
     add_resistor(resistor, rows, n, out);
 }
 
-// A divider of a chain as the block loop evaluates it: the rows of its resistors' values
-// (series, in their order) and of its shunt's conductance.
-struct ChainDivider {
-    std::vector<std::size_t> series;
-    std::optional<std::size_t> shunt;
-};
-
 // n chains, each with one more divider in front: series r1, shunt conductance g (rows of
 // zeros for a wire or no shunt), exactly as model::through_divider takes them one by one.
 // Much of a relay build's analysis, so built for the wider vector units where there are any.
@@ -161,183 +162,286 @@ bool is_prefix(const std::vector<std::size_t>& head, const std::vector<std::size
     return head.size() <= list.size() && std::equal(head.begin(), head.end(), list.begin());
 }
 
-// The state of one analysis. Positions are simulated one after the other over all trials.
-// For positions of one divider the R1 sums carry over while a position's R1 list extends
-// the previous one (a string), so each string resistor is drawn once per trial, not once
-// per position that uses it. Chains of dividers (a relay build's codes) are evaluated whole,
-// a group of consecutive ones at a time, so that a part that many of them use is drawn once
-// per block for the group rather than once per code.
-class Simulation {
+bool is_chain(const model::Position& position) {
+    return position.sections.size() != 1;
+}
+
+// A position of one divider (a ladder's or a string's). The R1 sums carry over from the
+// single divider before it in the group while its R1 list extends that one's (a string), so
+// that each string resistor is added once per trial, not once per position that uses it.
+struct SingleDivider {
+    bool restart = true;                           // the R1 sums start again from 0
+    std::vector<DrawnResistor> added[CHANNELS];    // what this divider adds to them
+    std::optional<DrawnResistor> shunt[CHANNELS];  // none without one or when grounded
+};
+
+// A divider of a chain as the block loop evaluates it: the rows of its resistors' values
+// (series, in their order) and of its shunt's conductance.
+struct ChainDivider {
+    std::vector<std::size_t> series;
+    std::optional<std::size_t> shunt;
+};
+
+// A position of a chain of dividers (a relay build's code), from the load towards the
+// source. A grounded chain starts at its first divider from the load with a series part,
+// without that divider's shunt: the short takes out those behind it and the shunt.
+using Chain = std::vector<ChainDivider>;
+
+struct Member {
+    bool grounded = false;
+    bool chain = false;
+    SingleDivider single;
+    Chain dividers[CHANNELS];
+};
+
+// Consecutive positions simulated together: the streams of every part they use, each once,
+// the rows of the values and conductances their chains use, and each position's evaluation.
+struct Group {
+    std::size_t first = 0;
+    std::vector<StreamStart> streams;
+    std::vector<DrawnResistor> values;      // of the rows the chains read
+    std::vector<std::size_t> conductances;  // the value row of each conductance row
+    std::vector<Member> members;
+};
+
+class GroupBuilder {
   public:
-    Simulation(const model::Build& build, double tolerance_percent,
-               const MonteCarloOptions& options)
-        : build_(build),
-          t_(tolerance_percent / 100.0),
+    GroupBuilder(const model::Build& build, std::size_t first, std::size_t count) : build_(build) {
+        group_.first = first;
+        std::vector<std::size_t> summed;  // the R1 list the sums hold
+        for (std::size_t n = first; n < first + count; ++n) {
+            const model::Position& position = build.positions[n];
+            Member member;
+            member.grounded = position.grounded;
+            member.chain = is_chain(position);
+            for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+                if (member.chain) {
+                    member.dividers[channel] = chain(position, channel);
+                } else {
+                    single(position, channel, summed, member.single);
+                }
+            }
+            if (!member.chain) {
+                summed = position.sections.front().series;
+            }
+            group_.members.push_back(std::move(member));
+        }
+    }
+
+    Group take() { return std::move(group_); }
+
+  private:
+    void single(const model::Position& position, std::size_t channel,
+                const std::vector<std::size_t>& summed, SingleDivider& divider) {
+        const model::Section& section = position.sections.front();
+        divider.restart = !is_prefix(summed, section.series);
+        const std::size_t from = divider.restart ? 0 : summed.size();
+        for (std::size_t i = from; i < section.series.size(); ++i) {
+            divider.added[channel].push_back(drawn(section.series[i], channel));
+        }
+        if (section.shunt && !position.grounded) {
+            divider.shunt[channel] = drawn(*section.shunt, channel);
+        }
+    }
+
+    Chain chain(const model::Position& position, std::size_t channel) {
+        Chain dividers;
+        bool shorted = position.grounded;  // only wires into the short behind
+        for (auto section = position.sections.rbegin(); section != position.sections.rend();
+             ++section) {
+            if (shorted && section->series.empty()) {
+                continue;
+            }
+            ChainDivider divider;
+            for (const std::size_t index : section->series) {
+                divider.series.push_back(value_row(index, channel));
+            }
+            if (section->shunt && !shorted) {
+                divider.shunt = conductance_row(*section->shunt, channel);
+            }
+            shorted = false;
+            dividers.push_back(std::move(divider));
+        }
+        return dividers;
+    }
+
+    // The draw rows of a resistor's parts, each (part, channel) drawn once in the group.
+    DrawnResistor drawn(std::size_t index, std::size_t channel) {
+        const auto known = drawn_.find({index, channel});
+        if (known != drawn_.end()) {
+            return known->second;
+        }
+        const model::Resistor& resistor = build_.parts[index].resistor;
+        const std::size_t first = group_.streams.size();
+        for (std::size_t slot = 0; slot < resistor.part_count(); ++slot) {
+            group_.streams.push_back({stream_index(index, slot, channel), resistor.part(slot)});
+        }
+        const DrawnResistor result{resistor.join, first, group_.streams.size() - 1};
+        drawn_.emplace(std::pair{index, channel}, result);
+        return result;
+    }
+
+    std::size_t value_row(std::size_t index, std::size_t channel) {
+        const auto [row, added] = value_rows_.try_emplace({index, channel}, group_.values.size());
+        if (added) {
+            group_.values.push_back(drawn(index, channel));
+        }
+        return row->second;
+    }
+
+    std::size_t conductance_row(std::size_t index, std::size_t channel) {
+        const std::size_t value = value_row(index, channel);
+        const auto [row, added] =
+            conductance_rows_.try_emplace({index, channel}, group_.conductances.size());
+        if (added) {
+            group_.conductances.push_back(value);
+        }
+        return row->second;
+    }
+
+    using Key = std::pair<std::size_t, std::size_t>;  // resistor, channel
+    const model::Build& build_;
+    Group group_;
+    std::map<Key, DrawnResistor> drawn_;
+    std::map<Key, std::size_t> value_rows_;
+    std::map<Key, std::size_t> conductance_rows_;
+};
+
+// One position's samples of a block, channel c of the ratios and inputs at c·BLOCK.
+struct BlockSamples {
+    std::array<double, CHANNELS * BLOCK> ratio{};
+    std::array<double, CHANNELS * BLOCK> input{};
+    std::array<double, BLOCK> mismatch{};
+};
+
+// What the samples of a block go to.
+class SampleSink {
+  public:
+    virtual ~SampleSink() = default;
+    // Member `member`'s samples of trials [begin, begin + n).
+    virtual void take(std::size_t member, bool grounded, const BlockSamples& samples,
+                      std::uint64_t begin, std::size_t n) = 0;
+};
+
+// The figures of a position: the 99 % intervals of the input and of the loss ratio over
+// both channels of every trial, and the 99th percentile of the mismatch ratio.
+enum Figure : std::size_t { input_low, input_high, ratio_low, ratio_high, mismatch_high };
+constexpr std::size_t FIGURES = 5;
+constexpr std::size_t GROUNDED_FIGURES = 2;  // a grounded position's input
+
+TailSide side_of(std::size_t figure) {
+    return figure == input_low || figure == ratio_low ? TailSide::low : TailSide::high;
+}
+
+std::size_t figures_of(const Member& member) {
+    return member.grounded ? GROUNDED_FIGURES : FIGURES;
+}
+
+// The samples of a figure in trials [begin, begin + n) of a block, as spans of the block:
+// both channels for the intervals, the trials' mismatches for the percentile.
+template <typename F>
+void for_each_span(std::size_t figure, const BlockSamples& samples, std::size_t n, F&& take) {
+    const auto channels = [&](const std::array<double, CHANNELS * BLOCK>& row) {
+        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+            take(std::span<const double>(row.data() + channel * BLOCK, n), channel);
+        }
+    };
+    switch (figure) {
+        case input_low:
+        case input_high:
+            channels(samples.input);
+            break;
+        case ratio_low:
+        case ratio_high:
+            channels(samples.ratio);
+            break;
+        default:
+            take(std::span<const double>(samples.mismatch.data(), n), 0);
+            break;
+    }
+}
+
+// A thread's evaluation of a group over a share of the trials.
+class Worker {
+  public:
+    Worker(const model::Build& build, const Group& group, double t, std::uint64_t seed,
+           std::uint64_t begin)
+        : group_(group),
+          t_(t),
+          load_(build.load),
           load_conductance_(1.0 / build.load),
-          seed_(options.seed),
-          trials_(static_cast<std::size_t>(options.trials)),
-          group_capacity_(chain_group_capacity(build, trials_)),
-          r1_sum_(CHANNELS * trials_, 0.0),
-          ratio_(group_capacity_ * CHANNELS * trials_),
-          input_(group_capacity_ * CHANNELS * trials_),
-          mismatch_(group_capacity_ * trials_),
+          rows_(group.streams.size() * BLOCK),
+          values_(group.values.size() * BLOCK),
+          conductance_values_(group.conductances.size() * BLOCK),
+          r1_sum_(CHANNELS * BLOCK, 0.0),
           shunt_(BLOCK),
           series_(BLOCK),
           current_(BLOCK),
-          zeros_(BLOCK, 0.0) {}
+          zeros_(BLOCK, 0.0) {
+        const std::optional<StreamJump> jump =
+            begin == 0 ? std::nullopt : std::optional<StreamJump>(StreamJump(begin));
+        for (const StreamStart& start : group.streams) {
+            Xoshiro256StarStar random = Xoshiro256StarStar::stream(seed, start.index);
+            streams_.push_back({jump ? jump->applied(random) : random, start.nominal});
+        }
+        next_ = begin;
+    }
 
-    // Simulates position n, or the group of chain positions from n; appends their spreads
-    // to `spreads` and returns how many positions that was.
-    std::size_t simulate(std::size_t n, std::vector<PositionSpread>& spreads) {
-        if (!is_chain(build_.positions[n])) {
-            spreads.push_back(position(n));
-            return 1;
+    // Trials [next, end) into the sink.
+    void run(std::uint64_t end, SampleSink& sink) {
+        for (; next_ < end;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, end - next_));
+            simulate_block(n, sink);
+            next_ += n;
         }
-        std::size_t count = 1;
-        while (count < group_capacity_ && n + count < build_.positions.size() &&
-               is_chain(build_.positions[n + count])) {
-            ++count;
-        }
-        prepare_chains(n, count);
-        for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
-            simulate_chain_block(begin, std::min(BLOCK, trials_ - begin));
-        }
-        for (std::size_t member = 0; member < count; ++member) {
-            spreads.push_back(summarise(member, build_.positions[n + member].grounded));
-        }
-        return count;
     }
 
   private:
-    static bool is_chain(const model::Position& position) { return position.sections.size() != 1; }
-
-    // As many chains as CHAIN_GROUP_BYTES holds the samples of, at least one, and no more
-    // than the build has.
-    static std::size_t chain_group_capacity(const model::Build& build, std::size_t trials) {
-        const auto chains = static_cast<std::size_t>(
-            std::count_if(build.positions.begin(), build.positions.end(), is_chain));
-        const std::size_t fits = CHAIN_GROUP_BYTES / (SAMPLE_DOUBLES_PER_TRIAL * sizeof(double) *
-                                                      std::max<std::size_t>(trials, 1));
-        return std::max<std::size_t>(1, std::min(chains, fits));
-    }
-
-    PositionSpread position(std::size_t n) {
-        const model::Section& divider = build_.positions[n].sections.front();
-        grounded_ = build_.positions[n].grounded;
-        prepare(divider);
-        for (std::size_t begin = 0; begin < trials_; begin += BLOCK) {
-            simulate_block(begin, std::min(BLOCK, trials_ - begin));
-        }
-        summed_ = divider.series;
-        return summarise(0, grounded_);
-    }
-
-    // Streams for the resistors this divider adds to the R1 sums and for its R2, which a
-    // grounded position's short takes out.
-    void prepare(const model::Section& divider) {
-        if (!is_prefix(summed_, divider.series)) {
-            std::fill(r1_sum_.begin(), r1_sum_.end(), 0.0);
-            summed_.clear();
-        }
-        streams_.clear();
-        for (auto& list : added_) {
-            list.clear();
-        }
-        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            for (std::size_t i = summed_.size(); i < divider.series.size(); ++i) {
-                added_[channel].push_back(drawn(divider.series[i], channel));
-            }
-            if (divider.shunt && !grounded_) {
-                shunt_drawn_[channel] = drawn(*divider.shunt, channel);
-            }
-        }
-        has_shunt_ = divider.shunt.has_value() && !grounded_;
-        rows_.resize(streams_.size() * BLOCK);
-    }
-
-    // Streams for every resistor of the chains of positions [first, first + count), each
-    // part's once however many of them use it, and a row of its values per block (with one
-    // of its conductance where it is a shunt); each chain's dividers from the load towards
-    // the source. A grounded chain starts at its first divider from the load with a series
-    // part, without that divider's shunt: the short takes out those behind it and the shunt.
-    // The R1 sums of single dividers are left as they are for the positions after.
-    void prepare_chains(std::size_t first, std::size_t count) {
-        streams_.clear();
-        resistors_.clear();
-        conductances_.clear();
-        chains_.assign(count * CHANNELS, {});
-        chain_grounded_.assign(count, false);
-        for (std::size_t member = 0; member < count; ++member) {
-            chain_grounded_[member] = build_.positions[first + member].grounded;
-        }
-        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            std::vector<std::optional<std::size_t>> value_row(build_.parts.size());
-            std::vector<std::optional<std::size_t>> conductance_row(build_.parts.size());
-            const auto value_of = [&](std::size_t index) {
-                if (!value_row[index]) {
-                    value_row[index] = resistors_.size();
-                    resistors_.push_back(drawn(index, channel));
-                }
-                return *value_row[index];
-            };
-            const auto conductance_of = [&](std::size_t index) {
-                if (!conductance_row[index]) {
-                    conductance_row[index] = conductances_.size();
-                    conductances_.push_back(value_of(index));
-                }
-                return *conductance_row[index];
-            };
-            for (std::size_t member = 0; member < count; ++member) {
-                const model::Position& position = build_.positions[first + member];
-                std::vector<ChainDivider>& chain = chains_[member * CHANNELS + channel];
-                bool shorted = position.grounded;  // only wires into the short behind
-                for (auto section = position.sections.rbegin(); section != position.sections.rend();
-                     ++section) {
-                    if (shorted && section->series.empty()) {
-                        continue;
-                    }
-                    ChainDivider divider;
-                    for (const std::size_t index : section->series) {
-                        divider.series.push_back(value_of(index));
-                    }
-                    if (section->shunt && !shorted) {
-                        divider.shunt = conductance_of(*section->shunt);
-                    }
-                    shorted = false;
-                    chain.push_back(std::move(divider));
-                }
-            }
-        }
-        rows_.resize(streams_.size() * BLOCK);
-        values_.resize(resistors_.size() * BLOCK);
-        conductance_values_.resize(conductances_.size() * BLOCK);
-    }
-
-    DrawnResistor drawn(std::size_t index, std::size_t channel) {
-        const model::Resistor& resistor = build_.parts[index].resistor;
-        const std::size_t first = streams_.size();
-        for (std::size_t slot = 0; slot < resistor.part_count(); ++slot) {
-            streams_.push_back(
-                {Xoshiro256StarStar::stream(seed_, stream_index(index, slot, channel)),
-                 resistor.part(slot)});
-        }
-        return {resistor.join, first, streams_.size() - 1};
-    }
-
-    void simulate_block(std::size_t begin, std::size_t n) {
+    void simulate_block(std::size_t n, SampleSink& sink) {
         draw_block(streams_, t_, n, rows_);
+        std::fill(r1_sum_.begin(), r1_sum_.end(), 0.0);  // the group's first R1 list is empty
+        for (std::size_t r = 0; r < group_.values.size(); ++r) {
+            resistor_values(group_.values[r], rows_, n, values_.data() + r * BLOCK);
+        }
+        for (std::size_t c = 0; c < group_.conductances.size(); ++c) {
+            const double* value = values_.data() + group_.conductances[c] * BLOCK;
+            double* conductance = conductance_values_.data() + c * BLOCK;
+            for (std::size_t i = 0; i < n; ++i) {
+                conductance[i] = 1.0 / value[i];
+            }
+        }
+        for (std::size_t m = 0; m < group_.members.size(); ++m) {
+            const Member& member = group_.members[m];
+            if (member.chain) {
+                chain(member, n);
+            } else {
+                single(member, n);
+            }
+            if (!member.grounded) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    samples_.mismatch[i] =
+                        model::mismatch_ratio(samples_.ratio[i], samples_.ratio[BLOCK + i]);
+                }
+            }
+            sink.take(m, member.grounded, samples_, next_, n);
+        }
+    }
+
+    void single(const Member& member, std::size_t n) {
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            const std::size_t offset = channel * trials_ + begin;
-            double* sum = r1_sum_.data() + offset;
-            for (const DrawnResistor& resistor : added_[channel]) {
+            double* sum = r1_sum_.data() + channel * BLOCK;
+            if (member.single.restart) {
+                std::fill(sum, sum + BLOCK, 0.0);
+            }
+            for (const DrawnResistor& resistor : member.single.added[channel]) {
                 add_resistor(resistor, rows_, n, sum);
             }
-            double* ratio = ratio_.data() + offset;
-            double* input = input_.data() + offset;
-            if (grounded_) {
+            double* ratio = samples_.ratio.data() + channel * BLOCK;
+            double* input = samples_.input.data() + channel * BLOCK;
+            if (member.grounded) {
                 std::copy(sum, sum + n, input);  // the series arm into the short
-            } else if (has_shunt_) {
-                resistor_values(shunt_drawn_[channel], rows_, n, shunt_.data());
+            } else if (member.single.shunt[channel]) {
+                resistor_values(*member.single.shunt[channel], rows_, n, shunt_.data());
                 const double* r2 = shunt_.data();
                 for (std::size_t i = 0; i < n; ++i) {
                     const double conductance = model::shunt_conductance(r2[i], load_conductance_);
@@ -351,60 +455,40 @@ class Simulation {
                 }
             }
         }
-        if (!grounded_) {
-            record_mismatch(0, begin, n);
-        }
     }
 
-    void simulate_chain_block(std::size_t begin, std::size_t n) {
-        draw_block(streams_, t_, n, rows_);
-        for (std::size_t r = 0; r < resistors_.size(); ++r) {
-            resistor_values(resistors_[r], rows_, n, values_.data() + r * BLOCK);
+    void chain(const Member& member, std::size_t n) {
+        if (member.grounded) {
+            grounded_chain(member, n);
+            return;
         }
-        for (std::size_t c = 0; c < conductances_.size(); ++c) {
-            const double* value = values_.data() + conductances_[c] * BLOCK;
-            double* conductance = conductance_values_.data() + c * BLOCK;
-            for (std::size_t i = 0; i < n; ++i) {
-                conductance[i] = 1.0 / value[i];
+        const model::ChainState load = model::at_load(load_);
+        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+            double* loss = samples_.ratio.data() + channel * BLOCK;
+            double* input = samples_.input.data() + channel * BLOCK;
+            double* current = current_.data();
+            std::fill(loss, loss + n, load.loss_ratio);
+            std::fill(current, current + n, load.current);
+            std::fill(input, input + n, load.input);
+            for (const ChainDivider& divider : member.dividers[channel]) {
+                through_dividers(n, series_of(divider, n), shunt_of(divider), loss, current, input);
             }
-        }
-        const model::ChainState load = model::at_load(build_.load);
-        const std::size_t count = chains_.size() / CHANNELS;
-        for (std::size_t member = 0; member < count; ++member) {
-            if (chain_grounded_[member]) {
-                simulate_grounded_chain(member, begin, n);
-                continue;
-            }
-            for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-                // The loss ratio and the input go straight into the samples.
-                double* loss = ratio_of(member) + channel * trials_ + begin;
-                double* input = input_of(member) + channel * trials_ + begin;
-                double* current = current_.data();
-                std::fill(loss, loss + n, load.loss_ratio);
-                std::fill(current, current + n, load.current);
-                std::fill(input, input + n, load.input);
-                for (const ChainDivider& divider : chains_[member * CHANNELS + channel]) {
-                    through_dividers(n, series_of(divider, n), shunt_of(divider), loss, current,
-                                     input);
-                }
-            }
-            record_mismatch(member, begin, n);
         }
     }
 
     // A grounded chain's input alone: the series arm into the short (0 for none), then the
     // dividers in front of it.
-    void simulate_grounded_chain(std::size_t member, std::size_t begin, std::size_t n) {
+    void grounded_chain(const Member& member, std::size_t n) {
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            double* input = input_of(member) + channel * trials_ + begin;
-            const std::vector<ChainDivider>& chain = chains_[member * CHANNELS + channel];
-            if (chain.empty()) {
+            double* input = samples_.input.data() + channel * BLOCK;
+            const Chain& dividers = member.dividers[channel];
+            if (dividers.empty()) {
                 std::fill(input, input + n, 0.0);
                 continue;
             }
-            const double* shorted = series_of(chain.front(), n);
+            const double* shorted = series_of(dividers.front(), n);
             std::copy(shorted, shorted + n, input);
-            for (auto divider = chain.begin() + 1; divider != chain.end(); ++divider) {
+            for (auto divider = dividers.begin() + 1; divider != dividers.end(); ++divider) {
                 through_grounded_dividers(n, series_of(*divider, n), shunt_of(*divider), input);
             }
         }
@@ -434,78 +518,397 @@ class Simulation {
         return divider.shunt ? conductance_values_.data() + *divider.shunt * BLOCK : zeros_.data();
     }
 
-    void record_mismatch(std::size_t member, std::size_t begin, std::size_t n) {
-        const double* left = ratio_of(member) + begin;
-        const double* right = left + trials_;
-        double* mismatch = mismatch_of(member) + begin;
-        for (std::size_t i = 0; i < n; ++i) {
-            mismatch[i] = model::mismatch_ratio(left[i], right[i]);
+    const Group& group_;
+    const double t_;
+    const double load_;
+    const double load_conductance_;
+    std::uint64_t next_ = 0;  // the next trial
+    std::vector<PartStream> streams_;
+    std::vector<double> rows_;                // the block's parts, one row per stream
+    std::vector<double> values_;              // the block's resistors the chains read
+    std::vector<double> conductance_values_;  // and the conductances of the shunts among them
+    std::vector<double> r1_sum_;              // the single dividers' R1, channel by channel
+    std::vector<double> shunt_;               // the block's R2 of one channel
+    std::vector<double> series_;   // the block's R1 of a divider of more than one series part
+    std::vector<double> current_;  // the block's chains of one channel: what they draw
+    std::vector<double> zeros_;    // a wire's R1, or no shunt's conductance
+    BlockSamples samples_;
+};
+
+// The ranks of the figures over `trials` trials: the 99 % intervals over both channels, the
+// 99th percentile over the trials.
+struct Ranks {
+    std::uint64_t trials;
+    std::size_t interval;
+    std::size_t percentile;
+
+    explicit Ranks(std::uint64_t count)
+        : trials(count),
+          interval(tail_rank(CHANNELS * static_cast<std::size_t>(count), INTERVAL_TAIL_PER_MILLE)),
+          percentile(tail_rank(static_cast<std::size_t>(count), PERCENTILE_TAIL_PER_MILLE)) {}
+
+    std::size_t rank(std::size_t figure) const {
+        return figure == mismatch_high ? percentile : interval;
+    }
+    std::size_t samples(std::size_t figure) const {
+        const auto count = static_cast<std::size_t>(trials);
+        return figure == mismatch_high ? count : CHANNELS * count;
+    }
+};
+
+// Every sample of the first trials, for the thresholds, or for the figures themselves where
+// these are all the trials.
+class PilotSamples : public SampleSink {
+  public:
+    PilotSamples(const Group& group, std::uint64_t trials)
+        : trials_(static_cast<std::size_t>(trials)) {
+        for (const Member& member : group.members) {
+            std::vector<std::vector<double>> figures(member.grounded ? 1 : 3);
+            figures[0].resize(CHANNELS * trials_);  // inputs
+            if (!member.grounded) {
+                figures[1].resize(CHANNELS * trials_);  // ratios
+                figures[2].resize(trials_);             // mismatches
+            }
+            samples_.push_back(std::move(figures));
         }
     }
 
-    // The samples of a group's member (member 0 for a single divider): its channels' ratios
-    // and inputs, left at [0, trials) and right at [trials, 2·trials), and its mismatches.
-    double* ratio_of(std::size_t member) { return ratio_.data() + member * CHANNELS * trials_; }
-    double* input_of(std::size_t member) { return input_.data() + member * CHANNELS * trials_; }
-    double* mismatch_of(std::size_t member) { return mismatch_.data() + member * trials_; }
+    void take(std::size_t member, bool grounded, const BlockSamples& samples, std::uint64_t begin,
+              std::size_t n) override {
+        std::vector<std::vector<double>>& figures = samples_[member];
+        const auto at = static_cast<std::size_t>(begin);
+        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
+            const double* input = samples.input.data() + channel * BLOCK;
+            std::copy(input, input + n, figures[0].data() + channel * trials_ + at);
+            if (!grounded) {
+                const double* ratio = samples.ratio.data() + channel * BLOCK;
+                std::copy(ratio, ratio + n, figures[1].data() + channel * trials_ + at);
+            }
+        }
+        if (!grounded) {
+            std::copy(samples.mismatch.data(), samples.mismatch.data() + n, figures[2].data() + at);
+        }
+    }
+
+    // The samples of a member's figure (both bounds of an interval share theirs).
+    std::vector<double>& of(std::size_t member, std::size_t figure) {
+        return samples_[member][figure / 2];
+    }
+
+  private:
+    std::size_t trials_;
+    std::vector<std::vector<std::vector<double>>> samples_;
+};
+
+// Per member and figure: a collector, or none where the figure is not wanted.
+using Collectors = std::vector<std::vector<std::optional<TailCollector>>>;
+// Per member and figure: the threshold to collect beyond, or none where the figure is not
+// wanted.
+using Thresholds = std::vector<std::vector<std::optional<double>>>;
+
+// A thread's collectors.
+class CollectorSink : public SampleSink {
+  public:
+    explicit CollectorSink(Collectors collectors) : collectors_(std::move(collectors)) {}
+
+    void take(std::size_t member, bool, const BlockSamples& samples, std::uint64_t,
+              std::size_t n) override {
+        std::vector<std::optional<TailCollector>>& figures = collectors_[member];
+        for (std::size_t figure = 0; figure < figures.size(); ++figure) {
+            if (figures[figure]) {
+                for_each_span(figure, samples, n, [&](std::span<const double> span, std::size_t) {
+                    figures[figure]->add(span);
+                });
+            }
+        }
+    }
+
+    Collectors& collectors() { return collectors_; }
+
+  private:
+    Collectors collectors_;
+};
+
+// Trials [begin, end) in shares of at least SHARE_TRIALS_MIN, one per thread at most.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> shares(std::uint64_t begin, std::uint64_t end,
+                                                            unsigned threads) {
+    const std::uint64_t length = end - begin;
+    const std::uint64_t count = std::clamp<std::uint64_t>(length / SHARE_TRIALS_MIN, 1, threads);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> result;
+    for (std::uint64_t s = 0; s < count; ++s) {
+        result.emplace_back(begin + length * s / count, begin + length * (s + 1) / count);
+    }
+    return result;
+}
+
+// An infinite threshold on the middle's side: every sample is kept, up to the collector's
+// bound.
+double no_threshold(std::size_t figure) {
+    return side_of(figure) == TailSide::low ? std::numeric_limits<double>::infinity()
+                                            : -std::numeric_limits<double>::infinity();
+}
+
+// The pilot: a sixteenth of the trials, so that its own selection costs little beside the
+// trials', from PILOT_TRIALS_LEAST (its thresholds would be too rough with fewer) up to the
+// options' pilot_trials; all of them where they are fewer.
+constexpr std::uint64_t PILOT_TRIALS_LEAST = 1024;
+
+std::uint64_t pilot_trials(const MonteCarloOptions& options) {
+    const std::uint64_t most = std::max<std::uint64_t>(options.pilot_trials, 1);
+    const std::uint64_t share =
+        std::clamp(options.trials / 16, std::min(PILOT_TRIALS_LEAST, most), most);
+    return std::min(options.trials, share);
+}
+
+class Analysis {
+  public:
+    Analysis(const model::Build& build, double tolerance_percent, const MonteCarloOptions& options)
+        : build_(build),
+          t_(tolerance_percent / 100.0),
+          seed_(options.seed),
+          threads_(std::max(options.threads, 1U)),
+          ranks_(options.trials),
+          pilot_trials_(pilot_trials(options)),
+          pilot_ranks_(pilot_trials_),
+          group_bytes_(options.group_bytes) {}
+
+    std::vector<PositionSpread> run() {
+        std::vector<PositionSpread> spreads;
+        for (std::size_t first = 0; first < build_.positions.size();) {
+            const std::size_t count = group_size(first);
+            GroupBuilder builder(build_, first, count);
+            const Group group = builder.take();
+            const std::vector<std::array<double, FIGURES>> figures = simulate(group);
+            for (std::size_t m = 0; m < count; ++m) {
+                spreads.push_back(spread_of(group.members[m], figures[m]));
+            }
+            first += count;
+        }
+        return spreads;
+    }
+
+  private:
+    // As many positions from `first` as group_bytes holds, one at least.
+    std::size_t group_size(std::size_t first) const {
+        std::size_t count = 0;
+        double bytes = 0.0;
+        for (std::size_t n = first; n < build_.positions.size(); ++n) {
+            const double more = bytes_of(build_.positions[n].grounded);
+            if (count > 0 && bytes + more > static_cast<double>(group_bytes_)) {
+                break;
+            }
+            bytes += more;
+            ++count;
+        }
+        return count;
+    }
+
+    // A position's samples of the pilot, or the samples its collectors keep beyond the
+    // thresholds, whichever is more. Without a threshold a collector keeps at most 2k.
+    double bytes_of(bool grounded) const {
+        const std::size_t figures = grounded ? GROUNDED_FIGURES : FIGURES;
+        double pilot = 0.0;
+        double kept = 0.0;
+        for (std::size_t figure = 0; figure < figures; figure += 1) {
+            const std::size_t pilot_count = pilot_ranks_.samples(figure);
+            if (figure % 2 == 0 || figure == mismatch_high) {
+                pilot += static_cast<double>(pilot_count);  // the bounds share their samples
+            }
+            if (pilot_trials_ == ranks_.trials) {
+                continue;
+            }
+            const std::size_t count = ranks_.samples(figure);
+            const std::size_t k = ranks_.rank(figure);
+            const std::optional<std::size_t> rank = pilot_threshold_rank(pilot_count, count, k);
+            kept += rank ? static_cast<double>(count) * static_cast<double>(*rank) /
+                               static_cast<double>(pilot_count)
+                         : 2.0 * static_cast<double>(k) * (threads_ + 1);
+        }
+        return std::max(pilot, kept) * static_cast<double>(sizeof(double));
+    }
+
+    // Each member's figures (input low and high, ratio low and high, mismatch high; the
+    // input alone for a grounded one), found exactly.
+    std::vector<std::array<double, FIGURES>> simulate(const Group& group) {
+        const std::size_t members = group.members.size();
+        std::vector<std::array<double, FIGURES>> figures(members);
+        const bool pilot_is_all = pilot_trials_ == ranks_.trials;
+        Thresholds thresholds(members);
+        Collectors from_pilot(members);
+        {
+            PilotSamples pilot(group, pilot_trials_);
+            run_trials(group, 0, pilot_trials_, [&](std::size_t) -> SampleSink& { return pilot; });
+            // The figures themselves where the pilot is every trial, else the thresholds and
+            // what of the pilot lies beyond them.
+            parallel::parallel_for(members, threads_, [&](std::size_t m) {
+                const std::size_t count = figures_of(group.members[m]);
+                thresholds[m].resize(count);
+                from_pilot[m].resize(count);
+                TailSelector selector;
+                for (std::size_t low = 0; low < count; low += 2) {
+                    std::vector<double>& samples = pilot.of(m, low);
+                    if (pilot_is_all) {
+                        settle_from_all(selector, samples, low, figures[m]);
+                    } else {
+                        place_thresholds(selector, samples, low, thresholds[m], from_pilot[m]);
+                    }
+                }
+            });
+        }
+        if (pilot_is_all) {
+            return figures;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> missed =
+            settle(collect(group, pilot_trials_, thresholds), from_pilot, figures);
+        if (missed.empty()) {
+            return figures;
+        }
+        // A threshold was placed too far out: those figures again from every trial, without
+        // one.
+        Thresholds again(members);
+        Collectors none(members);
+        for (std::size_t m = 0; m < members; ++m) {
+            again[m].resize(figures_of(group.members[m]));
+            none[m].resize(figures_of(group.members[m]));
+        }
+        for (const auto& [m, figure] : missed) {
+            again[m][figure] = no_threshold(figure);
+        }
+        missed = settle(collect(group, 0, again), none, figures);
+        if (!missed.empty()) {
+            throw std::logic_error("a figure was not found among all of its samples");
+        }
+        return figures;
+    }
+
+    // Trials [begin, end) of the group in shares among the threads, each share's samples
+    // into the sink it names.
+    template <typename SinkOf>
+    void run_trials(const Group& group, std::uint64_t begin, std::uint64_t end, SinkOf&& sink_of) {
+        const auto parts = shares(begin, end, threads_);
+        parallel::parallel_for(parts.size(), threads_, [&](std::size_t s) {
+            Worker worker(build_, group, t_, seed_, parts[s].first);
+            worker.run(parts[s].second, sink_of(s));
+        });
+    }
+
+    // The pilot holds every trial: a figure (and the other bound of its interval) at its rank.
+    void settle_from_all(TailSelector& selector, std::vector<double>& samples, std::size_t low,
+                         std::array<double, FIGURES>& figures) const {
+        if (low == mismatch_high) {
+            figures[low] = selector.upper(samples, ranks_.rank(low)).high;
+            return;
+        }
+        const Tails tails = selector.both(samples, ranks_.rank(low));
+        figures[low] = tails.low;
+        figures[low + 1] = tails.high;
+    }
+
+    // The thresholds of a figure (and of the other bound of its interval) at the pilot's
+    // rank for it, and collectors of the pilot's samples beyond them.
+    void place_thresholds(TailSelector& selector, std::vector<double>& samples, std::size_t low,
+                          std::vector<std::optional<double>>& thresholds,
+                          std::vector<std::optional<TailCollector>>& kept) const {
+        const std::size_t k = ranks_.rank(low);
+        const std::optional<std::size_t> rank =
+            pilot_threshold_rank(samples.size(), ranks_.samples(low), k);
+        if (low == mismatch_high) {
+            thresholds[low] = rank ? selector.upper(samples, *rank).high : no_threshold(low);
+        } else {
+            const Tails tails = rank ? selector.both(samples, *rank) : Tails{};
+            thresholds[low] = rank ? tails.low : no_threshold(low);
+            thresholds[low + 1] = rank ? tails.high : no_threshold(low + 1);
+        }
+        const std::size_t last = low == mismatch_high ? low : low + 1;
+        for (std::size_t figure = low; figure <= last; ++figure) {
+            kept[figure].emplace(side_of(figure), *thresholds[figure], k);
+            kept[figure]->add(samples);
+        }
+    }
+
+    // Trials from `begin` on, each share into its own collectors beyond `thresholds`.
+    std::vector<Collectors> collect(const Group& group, std::uint64_t begin,
+                                    const Thresholds& thresholds) {
+        Collectors fresh(thresholds.size());
+        for (std::size_t m = 0; m < thresholds.size(); ++m) {
+            for (std::size_t figure = 0; figure < thresholds[m].size(); ++figure) {
+                fresh[m].push_back(
+                    thresholds[m][figure]
+                        ? std::optional<TailCollector>(std::in_place, side_of(figure),
+                                                       *thresholds[m][figure], ranks_.rank(figure))
+                        : std::nullopt);
+            }
+        }
+        const auto parts = shares(begin, ranks_.trials, threads_);
+        std::vector<CollectorSink> sinks(parts.size(), CollectorSink(fresh));
+        run_trials(group, begin, ranks_.trials,
+                   [&](std::size_t s) -> SampleSink& { return sinks[s]; });
+        std::vector<Collectors> result;
+        for (CollectorSink& sink : sinks) {
+            result.push_back(std::move(sink.collectors()));
+        }
+        return result;
+    }
+
+    // Every figure the shares collected, with what the pilot kept of it, into `figures`;
+    // returns the (member, figure) of those whose thresholds left too few samples.
+    std::vector<std::pair<std::size_t, std::size_t>> settle(
+        std::vector<Collectors> shares_kept, Collectors& from_pilot,
+        std::vector<std::array<double, FIGURES>>& figures) {
+        std::vector<std::pair<std::size_t, std::size_t>> wanted;
+        for (std::size_t m = 0; m < from_pilot.size(); ++m) {
+            for (std::size_t figure = 0; figure < from_pilot[m].size(); ++figure) {
+                if (!shares_kept.empty() && shares_kept.front()[m][figure]) {
+                    wanted.emplace_back(m, figure);
+                }
+            }
+        }
+        std::vector<std::optional<double>> found(wanted.size());
+        parallel::parallel_for(wanted.size(), threads_, [&](std::size_t w) {
+            const auto [m, figure] = wanted[w];
+            std::vector<TailCollector> parts;
+            if (from_pilot[m][figure]) {
+                parts.push_back(std::move(*from_pilot[m][figure]));
+                from_pilot[m][figure].reset();
+            }
+            for (Collectors& share : shares_kept) {
+                parts.push_back(std::move(*share[m][figure]));
+                share[m][figure].reset();
+            }
+            found[w] = kth_of(parts);
+        });
+        std::vector<std::pair<std::size_t, std::size_t>> missed;
+        for (std::size_t w = 0; w < wanted.size(); ++w) {
+            if (found[w]) {
+                figures[wanted[w].first][wanted[w].second] = *found[w];
+            } else {
+                missed.push_back(wanted[w]);
+            }
+        }
+        return missed;
+    }
 
     // A grounded position's input alone: it has no loss, so its attenuation and mismatch
     // stay 0.
-    PositionSpread summarise(std::size_t member, bool grounded) {
+    static PositionSpread spread_of(const Member& member, const std::array<double, FIGURES>& f) {
         PositionSpread spread;
-        const Tails input = selector_.both({input_of(member), CHANNELS * trials_}, interval_rank());
-        spread.input_ohms = {input.low, input.high};
-        if (grounded) {
+        spread.input_ohms = {f[input_low], f[input_high]};
+        if (member.grounded) {
             return spread;
         }
-        const Tails ratio = selector_.both({ratio_of(member), CHANNELS * trials_}, interval_rank());
-        spread.attenuation_db = {model::loss_db(ratio.low), model::loss_db(ratio.high)};
-        const Tails mismatch = selector_.upper({mismatch_of(member), trials_},
-                                               tail_rank(trials_, PERCENTILE_TAIL_PER_MILLE));
-        spread.mismatch_db = model::loss_db(mismatch.high);
+        spread.attenuation_db = {model::loss_db(f[ratio_low]), model::loss_db(f[ratio_high])};
+        spread.mismatch_db = model::loss_db(f[mismatch_high]);
         return spread;
-    }
-
-    std::size_t interval_rank() const {
-        return tail_rank(CHANNELS * trials_, INTERVAL_TAIL_PER_MILLE);
     }
 
     const model::Build& build_;
     const double t_;
-    const double load_conductance_;
     const std::uint64_t seed_;
-    const std::size_t trials_;
-    const std::size_t group_capacity_;  // the most chains simulated together
-
-    // Per trial, channel by channel (left at [0, trials), right at [trials, 2·trials)); the
-    // samples for each member of a group one after the other.
-    std::vector<double> r1_sum_;
-    std::vector<double> ratio_;
-    std::vector<double> input_;
-    std::vector<double> mismatch_;  // per trial
-
-    std::vector<std::size_t> summed_;  // the R1 list that r1_sum_ holds
-    std::vector<PartStream> streams_;
-    std::vector<DrawnResistor> added_[CHANNELS];
-    DrawnResistor shunt_drawn_[CHANNELS]{};
-    bool has_shunt_ = false;
-    bool grounded_ = false;      // the single divider's output tied to ground
-    std::vector<double> rows_;   // the block's parts, one row of BLOCK per stream
-    std::vector<double> shunt_;  // the block's R2 of one channel
-
-    // Each chain's dividers of a group, member by member and channel by channel, from the
-    // load towards the source; the resistors they use, each drawn once, and the block's rows
-    // of their values, and of the conductances of those among them that are shunts.
-    std::vector<std::vector<ChainDivider>> chains_;
-    std::vector<bool> chain_grounded_;  // per member
-    std::vector<DrawnResistor> resistors_;
-    std::vector<std::size_t> conductances_;  // the resistor of each conductance row
-    std::vector<double> values_;
-    std::vector<double> conductance_values_;
-    std::vector<double> series_;   // the block's R1 of a divider of more than one series part
-    std::vector<double> current_;  // the block's chains of one channel: what they draw
-    std::vector<double> zeros_;    // a wire's R1, or no shunt's conductance
-    TailSelector selector_;
+    const unsigned threads_;
+    const Ranks ranks_;
+    const std::uint64_t pilot_trials_;
+    const Ranks pilot_ranks_;
+    const std::size_t group_bytes_;
 };
 
 }  // namespace
@@ -518,11 +921,8 @@ Spread monte_carlo(const model::Build& build, double tolerance_percent,
         throw std::invalid_argument("the number of trials must lie between 1 and " +
                                     std::to_string(MAX_TRIALS));
     }
-    Simulation simulation(build, tolerance_percent, options);
     Spread spread;
-    for (std::size_t n = 0; n < build.positions.size();) {
-        n += simulation.simulate(n, spread.positions);
-    }
+    spread.positions = Analysis(build, tolerance_percent, options).run();
     // A grounded position has no attenuation to compare; with nothing else the figures stay
     // 0 at index 0, as for a build without loss.
     bool first = true;

@@ -18,12 +18,20 @@
 
 namespace attenuator::tolerance {
 
+inline constexpr std::uint64_t MAX_TRIALS = 10'000'000;
+inline constexpr std::uint64_t DEFAULT_PILOT_TRIALS = 65536;
+inline constexpr std::size_t DEFAULT_GROUP_BYTES = std::size_t{48} << 20;
+
 struct MonteCarloOptions {
     std::uint64_t trials = 100000;  // stereo builds, each a left and a right channel
     std::uint64_t seed = 1;
+    // How the work is done, never what it gives: the threads that share it (at least 1), the
+    // trials of the pilot that places the tail thresholds (at least 1), and about the most
+    // memory the samples of the positions simulated together take (see monte_carlo).
+    unsigned threads = 1;
+    std::uint64_t pilot_trials = DEFAULT_PILOT_TRIALS;
+    std::size_t group_bytes = DEFAULT_GROUP_BYTES;
 };
-
-inline constexpr std::uint64_t MAX_TRIALS = 10'000'000;
 
 // Shares of samples beyond each bound, per mille (see tail_select.h for the rank rule): 5 at
 // each end of a 99 % interval, 10 above the 99th percentile.
@@ -52,13 +60,18 @@ struct Spread {
 // Simulates options.trials stereo builds of `build` with every part within ±tolerance_percent.
 // The draws come from xoshiro256** streams seeded by SplitMix64 from options.seed, one stream
 // per (part, channel), its t-th output giving that part in trial t; so the same arguments give
-// the same result bit for bit, whatever order the work is done in. A part of value v becomes
-// v·(1 + P/100·(2u - 1)) with u the stream's output as unit_interval, inside the worst-case
-// band exactly. Throws std::invalid_argument for a build or tolerance that check_build or
-// check_tolerance rejects, or unless 1 <= trials <= MAX_TRIALS.
-// Memory: about 7 doubles per trial, and for chains of dividers (a relay build's codes),
-// simulated a group at a time so that the parts they share are drawn once per group, the
-// samples of as many of them as 32 MiB holds (5 doubles per trial each; one at least).
+// the same result bit for bit, whatever the threads, the pilot or the memory. A part of value
+// v becomes v·(1 + P/100·(2u - 1)) with u the stream's output as unit_interval, inside the
+// worst-case band exactly. Throws std::invalid_argument for a build or tolerance that
+// check_build or check_tolerance rejects, or unless 1 <= trials <= MAX_TRIALS.
+// The work: consecutive positions are simulated together, a block of trials at a time, so
+// that the parts they share are drawn once per trial; the threads take shares of the trials,
+// each stream jumped to its share's first. Of every figure's samples only those beyond a
+// threshold are kept, which the first pilot_trials trials place a little nearer the middle
+// than the figure; where it was placed too far out, the positions are simulated again
+// without it. So the memory is about a position's samples of the pilot, or about 1.2 times
+// the samples beyond its figures, whichever is more, times the positions simulated
+// together: as many as group_bytes holds, one at least.
 Spread monte_carlo(const model::Build& build, double tolerance_percent,
                    const MonteCarloOptions& options = {});
 

@@ -40,6 +40,8 @@ class Xoshiro256StarStar {
     // one seed start at unrelated points of the period; they never start all zero.
     static Xoshiro256StarStar stream(std::uint64_t seed, std::uint64_t index);
 
+    const std::array<std::uint64_t, 4>& state() const { return s_; }
+
     std::uint64_t next() {
         const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
         const std::uint64_t t = s_[1] << 17;
@@ -56,6 +58,32 @@ class Xoshiro256StarStar {
     static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
     std::array<std::uint64_t, 4> s_;
+};
+
+// A generator moved on by a number of outputs without producing them. xoshiro256**'s state
+// update is linear over GF(2), a matrix T, so n steps multiply the state by T^n, and T^n is
+// r(T) with r(x) = x^n modulo T's characteristic polynomial, of degree 256. Finding r costs
+// microseconds; applying it to a generator costs 256 steps. So work split among threads can
+// start each stream at its own trial.
+class StreamJump {
+  public:
+    explicit StreamJump(std::uint64_t steps);
+
+    // 2^exponent steps, beyond what a 64-bit count holds (the authors' jump is 2^128).
+    static StreamJump power_of_two(unsigned exponent);
+
+    // The generator `steps` outputs on.
+    Xoshiro256StarStar applied(const Xoshiro256StarStar& generator) const;
+
+    // r's coefficients, that of x^i in bit i % 64 of word i / 64: the authors' JUMP table
+    // for 2^128 steps.
+    const std::array<std::uint64_t, 4>& coefficients() const { return coefficients_; }
+
+  private:
+    explicit StreamJump(const std::array<std::uint64_t, 4>& coefficients)
+        : coefficients_(coefficients) {}
+
+    std::array<std::uint64_t, 4> coefficients_;
 };
 
 // The top 53 bits of x as a double in [0, 1): (x >> 11) · 2^-53, exact, every multiple of

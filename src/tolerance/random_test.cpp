@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "test_seed.h"
+
 namespace attenuator::tolerance {
 namespace {
 
@@ -66,6 +68,48 @@ TEST(Random, StreamsAreSeededByConsecutiveSplitMix64Outputs) {
         }
     }
     EXPECT_NE(Xoshiro256StarStar::stream(1, 0).next(), Xoshiro256StarStar::stream(2, 0).next());
+}
+
+// A jump of n lands where n steps do, for short jumps that can be stepped through, shortest
+// first and then seeded at random up to a million.
+TEST(StreamJump, LandsWhereSteppingLands) {
+    std::vector<std::uint64_t> lengths = {0, 1, 2, 63, 64, 65, 255, 256, 257, 511, 4096, 65537};
+    Xoshiro256StarStar chooser =
+        Xoshiro256StarStar::stream(testing::test_seed("jump lengths", 25), 0);
+    for (int i = 0; i < 8; ++i) {
+        lengths.push_back(chooser.next() % 1'000'000);
+    }
+    for (const std::uint64_t steps : lengths) {
+        const Xoshiro256StarStar start = Xoshiro256StarStar::stream(7, steps);
+        Xoshiro256StarStar stepped = start;
+        for (std::uint64_t i = 0; i < steps; ++i) {
+            stepped.next();
+        }
+        Xoshiro256StarStar jumped = StreamJump(steps).applied(start);
+        for (int output = 0; output < 4; ++output) {
+            EXPECT_EQ(jumped.next(), stepped.next()) << steps << " steps, output " << output;
+        }
+    }
+}
+
+// Beyond stepping: 2^128 and 2^192 steps give the authors' JUMP and LONG_JUMP tables, and
+// jumps far apart add up.
+TEST(StreamJump, MatchesThePublishedJumpsAndComposes) {
+    const std::array<std::uint64_t, 4> jump = {0x180ec6d33cfd0abaULL, 0xd5a61266f0c9392cULL,
+                                               0xa9582618e03fc9aaULL, 0x39abdc4529b1661cULL};
+    const std::array<std::uint64_t, 4> long_jump = {0x76e15d3efefdcbbfULL, 0xc5004e441c522fb3ULL,
+                                                    0x77710069854ee241ULL, 0x39109bb02acbe635ULL};
+    EXPECT_EQ(StreamJump::power_of_two(128).coefficients(), jump);
+    EXPECT_EQ(StreamJump::power_of_two(192).coefficients(), long_jump);
+    EXPECT_EQ(StreamJump::power_of_two(40).coefficients(), StreamJump(1ULL << 40).coefficients());
+
+    const std::uint64_t a = 0x1234'5678'9abcULL;
+    const std::uint64_t b = 0xfedc'ba98'7654ULL;
+    const Xoshiro256StarStar start = Xoshiro256StarStar::stream(3, 1);
+    Xoshiro256StarStar twice = StreamJump(b).applied(StreamJump(a).applied(start));
+    Xoshiro256StarStar once = StreamJump(a + b).applied(start);
+    EXPECT_EQ(twice.state(), once.state());
+    EXPECT_NE(once.state(), StreamJump(a + b + 1).applied(start).state());
 }
 
 TEST(Random, UnitIntervalTakesTheTop53Bits) {

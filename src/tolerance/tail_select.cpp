@@ -11,7 +11,7 @@ namespace attenuator::tolerance {
 namespace {
 
 constexpr std::size_t PILOT_SIZE = 2048;
-constexpr std::size_t DIRECT_BELOW = 16 * PILOT_SIZE;
+constexpr std::size_t DIRECT_BELOW = 4 * PILOT_SIZE;
 
 // The k-th smallest (1-based) of all `values` and the smallest, by selection in place.
 void select_low(std::span<double> values, std::size_t k, Tails& tails) {
@@ -29,19 +29,6 @@ void select_high(std::span<double> values, std::size_t k, Tails& tails) {
     tails.max = *std::max_element(kth, values.end());
 }
 
-// The pilot's 0-based rank at which a threshold leaves the tail's k samples behind it with
-// a wide margin: the expected pilot count of k/count plus four standard deviations and four.
-// Past a quarter of the pilot the tail is no tail, and `pilot.size()` says to select directly.
-std::size_t pilot_rank(std::size_t pilot_count, std::size_t count, std::size_t k) {
-    const double expected =
-        static_cast<double>(k) / static_cast<double>(count) * static_cast<double>(pilot_count);
-    const double rank = std::ceil(expected + 4.0 * std::sqrt(expected) + 4.0);
-    if (rank >= static_cast<double>(pilot_count / 4)) {
-        return pilot_count;
-    }
-    return static_cast<std::size_t>(rank);
-}
-
 void take_pilot(std::span<const double> values, std::vector<double>& pilot) {
     const std::size_t stride = pilot_stride(values.size());
     pilot.clear();
@@ -56,19 +43,19 @@ void check_rank(std::span<const double> values, std::size_t k) {
     }
 }
 
-// The pilot of `values`, left in `pilot`, and its threshold rank; none when the samples are
-// too few or the tail too wide to gain from thresholds.
+// The pilot of `values`, left in `pilot`, and its threshold's 0-based rank; none when the samples
+// are too few or the tail too wide to gain from thresholds.
 std::optional<std::size_t> threshold_rank(std::span<const double> values, std::size_t k,
                                           std::vector<double>& pilot) {
     if (values.size() < DIRECT_BELOW) {
         return std::nullopt;
     }
     take_pilot(values, pilot);
-    const std::size_t rank = pilot_rank(pilot.size(), values.size(), k);
-    if (rank == pilot.size()) {
+    const std::optional<std::size_t> rank = pilot_threshold_rank(pilot.size(), values.size(), k);
+    if (!rank) {
         return std::nullopt;
     }
-    return rank;
+    return *rank - 1;
 }
 
 // The longest candidate list kept: many samples equal to a threshold (a wire's loss is 0 in
@@ -107,6 +94,17 @@ std::span<double> candidates_or_all(std::vector<double>& candidates, std::span<d
 
 std::size_t tail_rank(std::size_t count, std::size_t tail_per_mille) {
     return count * tail_per_mille / 1000 + 1;
+}
+
+std::optional<std::size_t> pilot_threshold_rank(std::size_t pilot_count, std::size_t count,
+                                                std::size_t k) {
+    const double expected =
+        static_cast<double>(k) / static_cast<double>(count) * static_cast<double>(pilot_count);
+    const double rank = std::ceil(expected + 4.0 * std::sqrt(expected) + 4.0);
+    if (rank >= static_cast<double>(pilot_count / 4)) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(rank) + 1;
 }
 
 std::size_t pilot_stride(std::size_t count) {

@@ -187,8 +187,10 @@ class OutOfMemory(unittest.TestCase):
     def test_one_line_naming_the_trials(self):
         if not MEMORY_LIMIT:
             self.skipTest("the sanitizers reserve more address space than the limit")
+        # The analysis keeps some 40 MB of samples however many the trials; its threads'
+        # stacks do not fit in the limit either, so it runs on as many as start.
         result = run(design("10k", "100k", "2", "24", "--tolerance", "1", "--trials",
-                            "10000000"), limit_bytes=300 << 20)
+                            "10000000"), limit_bytes=32 << 20)
         self.assertEqual(result.returncode, EXIT_OUT_OF_MEMORY, result.stderr)
         self.assertEqual(result.stdout, b"")
         lines = result.stderr.decode("utf-8").splitlines()
@@ -197,7 +199,7 @@ class OutOfMemory(unittest.TestCase):
         self.assertIn("--trials", lines[0])
         # The same design with fewer trials fits.
         fewer = run(design("10k", "100k", "2", "24", "--tolerance", "1", "--trials", "100000"),
-                    limit_bytes=300 << 20)
+                    limit_bytes=32 << 20)
         self.assertEqual(fewer.returncode, EXIT_SUCCESS, fewer.stderr)
 
     def test_a_stock_list_beyond_the_memory_is_one_line(self):

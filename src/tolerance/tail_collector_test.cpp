@@ -1,0 +1,145 @@
+#include "tolerance/tail_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "test_seed.h"
+#include "tolerance/random.h"
+
+namespace attenuator::tolerance {
+namespace {
+
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+enum class Layout { uniform, ascending, descending, few_levels, constant };
+
+std::vector<double> samples(std::size_t count, Layout layout, std::uint64_t seed) {
+    Xoshiro256StarStar random = Xoshiro256StarStar::stream(seed, count);
+    std::vector<double> values(count);
+    for (double& value : values) {
+        value = unit_interval(random.next()) - 0.5;
+    }
+    switch (layout) {
+        case Layout::uniform:
+            break;
+        case Layout::ascending:
+            std::sort(values.begin(), values.end());
+            break;
+        case Layout::descending:
+            std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
+            break;
+        case Layout::few_levels:  // long runs of equal samples, -0.0 among them
+            for (double& value : values) {
+                value = std::trunc(value * 6.0);
+            }
+            break;
+        case Layout::constant:
+            std::fill(values.begin(), values.end(), 2.5);
+            break;
+    }
+    return values;
+}
+
+// The k-th of the side by a full sort.
+double sorted_kth(std::vector<double> values, TailSide side, std::size_t k) {
+    std::sort(values.begin(), values.end());
+    return side == TailSide::low ? values[k - 1] : values[values.size() - k];
+}
+
+// How many of `values` lie at or beyond `threshold` on the side.
+std::size_t at_or_beyond(const std::vector<double>& values, TailSide side, double threshold) {
+    return static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [&](double v) {
+        return side == TailSide::low ? v <= threshold : v >= threshold;
+    }));
+}
+
+// `values` fed in chunks of up to 100 to `parts` collectors in turn.
+std::optional<double> collected_kth(const std::vector<double>& values, TailSide side,
+                                    double threshold, std::size_t k, std::size_t parts) {
+    std::vector<TailCollector> collectors(parts, TailCollector(side, threshold, k));
+    std::size_t next = 0;
+    for (std::size_t begin = 0; begin < values.size(); begin += 100) {
+        const std::size_t n = std::min<std::size_t>(100, values.size() - begin);
+        collectors[next].add({values.data() + begin, n});
+        next = (next + 1) % parts;
+    }
+    return kth_of(collectors);
+}
+
+// Against a sort, for every layout, side, rank and split: with a threshold at a sample of
+// the expected rank and a margin (as a pilot places it), one exactly at the k-th, one too
+// near the middle (the collectors narrow), none at all, and one too far out, which gives
+// none exactly when fewer than k samples lie at or beyond it.
+TEST(TailCollector, GivesTheKthOfASortOrSaysItCannot) {
+    const std::uint64_t seed = testing::test_seed("tail collector samples", 11);
+    for (const Layout layout : {Layout::uniform, Layout::ascending, Layout::descending,
+                                Layout::few_levels, Layout::constant}) {
+        const std::vector<double> values = samples(5000, layout, seed);
+        for (const TailSide side : {TailSide::low, TailSide::high}) {
+            for (const std::size_t k :
+                 {std::size_t{1}, std::size_t{26}, std::size_t{400}, std::size_t{5000}}) {
+                const double expected = sorted_kth(values, side, k);
+                const double middle = side == TailSide::low ? INFINITE : -INFINITE;
+                const double margin = sorted_kth(values, side, std::min<std::size_t>(5000, k + 40));
+                const double too_far = sorted_kth(values, side, std::max<std::size_t>(1, k / 2));
+                const double middle_ish =
+                    sorted_kth(values, side, std::min<std::size_t>(5000, 4 * k + 10));
+                for (const std::size_t parts : {std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+                    SCOPED_TRACE("layout " + std::to_string(static_cast<int>(layout)) + ", side " +
+                                 std::to_string(static_cast<int>(side)) + ", k " +
+                                 std::to_string(k) + ", " + std::to_string(parts) + " collectors");
+                    for (const double threshold : {margin, expected, middle_ish, middle}) {
+                        const std::optional<double> kth =
+                            collected_kth(values, side, threshold, k, parts);
+                        ASSERT_TRUE(kth.has_value()) << threshold;
+                        EXPECT_EQ(*kth, expected) << threshold;
+                    }
+                    const std::optional<double> far =
+                        collected_kth(values, side, too_far, k, parts);
+                    if (at_or_beyond(values, side, too_far) >= k) {
+                        ASSERT_TRUE(far.has_value());
+                        EXPECT_EQ(*far, expected);
+                    } else {
+                        EXPECT_FALSE(far.has_value());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Without a threshold a collector holds no more than 2k samples and what one feed adds, and
+// gives the k-th all the same.
+TEST(TailCollector, HoldsABoundedShareWithoutAThreshold) {
+    const std::vector<double> values = samples(200000, Layout::uniform, 5);
+    TailCollector collector(TailSide::high, -INFINITE, 300);
+    std::size_t most = 0;
+    for (std::size_t begin = 0; begin < values.size(); begin += 512) {
+        collector.add({values.data() + begin, std::min<std::size_t>(512, values.size() - begin)});
+        most = std::max(most, collector.held());
+    }
+    EXPECT_LE(most, 2 * 300 + 512);
+    std::vector<TailCollector> one = {collector};
+    EXPECT_EQ(kth_of(one), sorted_kth(values, TailSide::high, 300));
+}
+
+TEST(TailCollector, RefusesWhatItCannotCombine) {
+    EXPECT_THROW(TailCollector(TailSide::low, 0.0, 0), std::invalid_argument);
+    std::vector<TailCollector> mixed = {TailCollector(TailSide::low, 1.0, 3),
+                                        TailCollector(TailSide::high, 1.0, 3)};
+    EXPECT_THROW(kth_of(mixed), std::invalid_argument);
+    std::vector<TailCollector> ranks = {TailCollector(TailSide::low, 1.0, 3),
+                                        TailCollector(TailSide::low, 1.0, 4)};
+    EXPECT_THROW(kth_of(ranks), std::invalid_argument);
+    std::vector<TailCollector> none;
+    EXPECT_FALSE(kth_of(none).has_value());
+}
+
+}  // namespace
+}  // namespace attenuator::tolerance
