@@ -115,6 +115,11 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
     EXPECT_EQ(full.design.tolerance_pct, 0.5);
     EXPECT_EQ(full.design.trials, 500);
     EXPECT_EQ(full.design.seed, 9U);
+    EXPECT_FALSE(full.design.threads.has_value());
+    const CommandLine threaded = read(with(FIVE_STEPS, {"--tolerance", "1", "--threads", "3"}));
+    EXPECT_EQ(threaded.request, Request::design) << lines(threaded.refusals);
+    EXPECT_EQ(threaded.design.threads, 3);
+    EXPECT_EQ(read({"--tolerance", "1", "--threads", "1024"}).design.threads, 1024);
 
     const CommandLine assigned = read(with(
         FIVE_STEPS, {"--series", "E24", "--stock", "s.csv", "--assignment", "--format", "csv"}));
@@ -202,6 +207,13 @@ TEST(ReadCommandLine, TheBuildersOptionsAloneGoToTheDialogue) {
          "--channels 'two': not a whole number"},
         {{"--tolerance", "1", "--seed", "x"},
          "--seed 'x': not a seed (a whole number, 0 to 18446744073709551615)"},
+        {with(FIVE_STEPS, {"--threads", "4"}), "--threads goes with --tolerance"},
+        {with(FIVE_STEPS, {"--tolerance", "1", "--threads", "0"}),
+         "--threads '0': out of range (1 to 1024)"},
+        {with(FIVE_STEPS, {"--tolerance", "1", "--threads", "1025"}),
+         "--threads '1025': out of range (1 to 1024)"},
+        {with(FIVE_STEPS, {"--tolerance", "1", "--threads", "all"}),
+         "--threads 'all': not a whole number"},
         {{"--series", "E24", "--build", "strings"},
          "--build 'strings': not a build (ladder, string or relay)"},
     });

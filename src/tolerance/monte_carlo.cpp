@@ -654,6 +654,9 @@ double no_threshold(std::size_t figure) {
 constexpr std::uint64_t PILOT_TRIALS_LEAST = 1024;
 
 std::uint64_t pilot_trials(const MonteCarloOptions& options) {
+    if (options.keep_every_sample) {
+        return options.trials;
+    }
     const std::uint64_t most = std::max<std::uint64_t>(options.pilot_trials, 1);
     const std::uint64_t share =
         std::clamp(options.trials / 16, std::min(PILOT_TRIALS_LEAST, most), most);
@@ -670,6 +673,7 @@ class Analysis {
           ranks_(options.trials),
           pilot_trials_(pilot_trials(options)),
           pilot_ranks_(pilot_trials_),
+          threshold_margin_(options.threshold_margin),
           group_bytes_(options.group_bytes) {}
 
     std::vector<PositionSpread> run() {
@@ -719,7 +723,8 @@ class Analysis {
             }
             const std::size_t count = ranks_.samples(figure);
             const std::size_t k = ranks_.rank(figure);
-            const std::optional<std::size_t> rank = pilot_threshold_rank(pilot_count, count, k);
+            const std::optional<std::size_t> rank =
+                pilot_threshold_rank(pilot_count, count, k, threshold_margin_);
             kept += rank ? static_cast<double>(count) * static_cast<double>(*rank) /
                                static_cast<double>(pilot_count)
                          : 2.0 * static_cast<double>(k) * (threads_ + 1);
@@ -740,7 +745,7 @@ class Analysis {
             run_trials(group, 0, pilot_trials_, [&](std::size_t) -> SampleSink& { return pilot; });
             // The figures themselves where the pilot is every trial, else the thresholds and
             // what of the pilot lies beyond them.
-            parallel::parallel_for(members, threads_, [&](std::size_t m) {
+            parallel::parallel_for(members, selection_threads(pilot_trials_), [&](std::size_t m) {
                 const std::size_t count = figures_of(group.members[m]);
                 thresholds[m].resize(count);
                 from_pilot[m].resize(count);
@@ -781,6 +786,12 @@ class Analysis {
         return figures;
     }
 
+    // The threads that share the selections over `trials` trials: one where they are too few
+    // to pay for starting threads.
+    unsigned selection_threads(std::uint64_t trials) const {
+        return trials >= SHARE_TRIALS_MIN ? threads_ : 1;
+    }
+
     // Trials [begin, end) of the group in shares among the threads, each share's samples
     // into the sink it names.
     template <typename SinkOf>
@@ -811,7 +822,7 @@ class Analysis {
                           std::vector<std::optional<TailCollector>>& kept) const {
         const std::size_t k = ranks_.rank(low);
         const std::optional<std::size_t> rank =
-            pilot_threshold_rank(samples.size(), ranks_.samples(low), k);
+            pilot_threshold_rank(samples.size(), ranks_.samples(low), k, threshold_margin_);
         if (low == mismatch_high) {
             thresholds[low] = rank ? selector.upper(samples, *rank).high : no_threshold(low);
         } else {
@@ -864,7 +875,7 @@ class Analysis {
             }
         }
         std::vector<std::optional<double>> found(wanted.size());
-        parallel::parallel_for(wanted.size(), threads_, [&](std::size_t w) {
+        parallel::parallel_for(wanted.size(), selection_threads(ranks_.trials), [&](std::size_t w) {
             const auto [m, figure] = wanted[w];
             std::vector<TailCollector> parts;
             if (from_pilot[m][figure]) {
@@ -908,6 +919,7 @@ class Analysis {
     const Ranks ranks_;
     const std::uint64_t pilot_trials_;
     const Ranks pilot_ranks_;
+    const double threshold_margin_;
     const std::size_t group_bytes_;
 };
 

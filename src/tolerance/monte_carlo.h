@@ -25,12 +25,17 @@ inline constexpr std::size_t DEFAULT_GROUP_BYTES = std::size_t{48} << 20;
 struct MonteCarloOptions {
     std::uint64_t trials = 100000;  // stereo builds, each a left and a right channel
     std::uint64_t seed = 1;
-    // How the work is done, never what it gives: the threads that share it (at least 1), the
-    // trials of the pilot that places the tail thresholds (at least 1), and about the most
-    // memory the samples of the positions simulated together take (see monte_carlo).
+    // How the work is done, never what it gives (see monte_carlo): the threads that share it
+    // (at least 1); the most trials of the pilot that places the thresholds (at least 1), and
+    // by how many standard deviations of its count they lie nearer the middle than expected
+    // (fewer place them too far out, as chance rarely does, and the figures are found again
+    // without them); about the most memory the samples of the positions simulated together
+    // take; and, as the tests compare the rest with, every sample kept and selected.
     unsigned threads = 1;
     std::uint64_t pilot_trials = DEFAULT_PILOT_TRIALS;
+    double threshold_margin = 4.0;
     std::size_t group_bytes = DEFAULT_GROUP_BYTES;
+    bool keep_every_sample = false;
 };
 
 // Shares of samples beyond each bound, per mille (see tail_select.h for the rank rule): 5 at

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ideal_design.h"
@@ -277,6 +278,68 @@ TEST(MonteCarlo, TheSameSeedGivesTheSameResultsBitForBit) {
         SCOPED_TRACE(std::to_string(trials) + " trials");
         const MonteCarloOptions options = seeded(trials, 7);
         expect_identical(monte_carlo(build, 1.0, options), monte_carlo(build, 1.0, options));
+    }
+}
+
+// How the work is done changes nothing: every sample kept and selected (the figures are the
+// order statistics of all of them, as the selection's own tests show) gives bit for bit what
+// the threads give with the pilot's thresholds, also with a pilot too small to place any
+// (the collectors narrowing), a position at a time, and thresholds placed too far out, whose
+// figures are found again without them. Over a string, ladder and relay build with their mute
+// positions and a build of chains among single dividers, from fewer trials than a pilot to
+// more than a default one.
+TEST(MonteCarlo, HowTheWorkIsDoneChangesNothing) {
+    const model::IdealDesign ideal = testing::reference_design(1.0e4, 1.0e5, 3.0, 12);
+    Build mixed = mixed_ladder();
+    Build relay = topology::ideal_relay(topology::relay_design(10e3, 100e3, 2.0, 3));
+    for (std::size_t i = 0; i < relay.parts.size(); i += 2) {
+        const double v = relay.parts[i].resistor.value;
+        relay.parts[i].resistor = in_series(0.5 * v, 0.5 * v);
+    }
+    const std::vector<std::pair<std::string, Build>> builds = {
+        {"string with a mute position", with_string_mute(ideal_string(ideal), ideal.source)},
+        {"ladder with a mute position", with_ladder_mute(ideal_ladder(ideal), ideal.source)},
+        {"relay build of pairs with a mute position", with_relay_mute(relay)},
+        {"chains among single dividers",
+         [&] {
+             Build chains = mixed;
+             chains.positions.insert(chains.positions.begin() + 1,
+                                     Position{{Section{{1}, 0}, Section{{3}, 2}}});
+             chains.positions.push_back(Position{{Section{{5}, 4}, Section{{1}, 0}}, true});
+             return chains;
+         }()},
+    };
+    struct Way {
+        std::string name;
+        unsigned threads;
+        std::uint64_t pilot_trials;
+        double threshold_margin;
+        std::size_t group_bytes;
+    };
+    const std::vector<Way> ways = {
+        {"one thread", 1, DEFAULT_PILOT_TRIALS, 4.0, DEFAULT_GROUP_BYTES},
+        {"two threads", 2, DEFAULT_PILOT_TRIALS, 4.0, DEFAULT_GROUP_BYTES},
+        {"seven threads, a pilot of one trial", 7, 1, 4.0, DEFAULT_GROUP_BYTES},
+        {"three threads, a position at a time", 3, 300, 4.0, 1},
+        {"four threads, thresholds too far out", 4, DEFAULT_PILOT_TRIALS, -8.0, 1 << 16},
+    };
+    for (const auto& [name, build] : builds) {
+        for (const std::uint64_t trials :
+             {std::uint64_t{700}, std::uint64_t{9001}, std::uint64_t{70001}}) {
+            SCOPED_TRACE(name + ", " + std::to_string(trials) + " trials");
+            MonteCarloOptions every = seeded(trials);
+            every.keep_every_sample = true;
+            const Spread expected = monte_carlo(build, 2.0, every);
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                MonteCarloOptions options = seeded(trials);
+                options.threads = way.threads;
+                options.pilot_trials = way.pilot_trials;
+                options.threshold_margin = way.threshold_margin;
+                options.group_bytes = way.group_bytes;
+                expect_identical(monte_carlo(build, 2.0, options), expected);
+            }
+        }
     }
 }
 

@@ -129,6 +129,22 @@ TEST(TailCollector, HoldsABoundedShareWithoutAThreshold) {
     EXPECT_EQ(kth_of(one), sorted_kth(values, TailSide::high, 300));
 }
 
+// Both zeros are one value, whichever of them the threshold is: samples all of the other
+// zero's sign (whole chunks of them) still count as lying at it.
+TEST(TailCollector, TakesBothZerosAsOne) {
+    for (const TailSide side : {TailSide::low, TailSide::high}) {
+        for (const double threshold : {0.0, -0.0}) {
+            std::vector<double> values(64, -threshold);
+            values.resize(128, side == TailSide::low ? 1.0 : -1.0);
+            std::vector<TailCollector> one = {TailCollector(side, threshold, 64)};
+            one.front().add(values);
+            const std::optional<double> kth = kth_of(one);
+            ASSERT_TRUE(kth.has_value()) << static_cast<int>(side) << " " << threshold;
+            EXPECT_EQ(*kth, 0.0);
+        }
+    }
+}
+
 TEST(TailCollector, RefusesWhatItCannotCombine) {
     EXPECT_THROW(TailCollector(TailSide::low, 0.0, 0), std::invalid_argument);
     std::vector<TailCollector> mixed = {TailCollector(TailSide::low, 1.0, 3),

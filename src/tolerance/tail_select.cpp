@@ -97,10 +97,10 @@ std::size_t tail_rank(std::size_t count, std::size_t tail_per_mille) {
 }
 
 std::optional<std::size_t> pilot_threshold_rank(std::size_t pilot_count, std::size_t count,
-                                                std::size_t k) {
+                                                std::size_t k, double margin_sd) {
     const double expected =
         static_cast<double>(k) / static_cast<double>(count) * static_cast<double>(pilot_count);
-    const double rank = std::ceil(expected + 4.0 * std::sqrt(expected) + 4.0);
+    const double rank = std::max(0.0, std::ceil(expected + margin_sd * std::sqrt(expected) + 4.0));
     if (rank >= static_cast<double>(pilot_count / 4)) {
         return std::nullopt;
     }

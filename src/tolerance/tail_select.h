@@ -18,10 +18,10 @@ std::size_t tail_rank(std::size_t count, std::size_t tail_per_mille);
 
 // Of a pilot of pilot_count samples, drawn as `count` samples are of which the k-th is wanted,
 // the rank (1-based) whose sample makes a threshold: beyond it lie the k-th and a margin, the
-// pilot's expected count beyond the k-th plus four standard deviations and four. None where
-// that is past a quarter of the pilot: the tail is no tail.
+// pilot's expected count beyond the k-th plus margin_sd standard deviations and four. None
+// where that is past a quarter of the pilot (the tail is no tail), and 1 at least.
 std::optional<std::size_t> pilot_threshold_rank(std::size_t pilot_count, std::size_t count,
-                                                std::size_t k);
+                                                std::size_t k, double margin_sd = 4.0);
 
 // Every pilot_stride(count)-th sample, from the first, makes the pilot that places the
 // selection thresholds; fewer than pilot_minimum() samples are selected directly.

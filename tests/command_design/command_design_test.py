@@ -2864,6 +2864,37 @@ class BuyDesignTest(unittest.TestCase):
         self.assertNotEqual(other["buy_estimate"], json.loads(first)["buy_estimate"])
 
 
+class ThreadsDesignTest(unittest.TestCase):
+    """The random builds shared among threads (--threads): the same bytes in every format for
+    any number of threads, the default (every processor) among them, and the number named
+    nowhere in the output."""
+
+    def test_every_number_of_threads_writes_the_same(self):
+        designs = [
+            design_arguments(("10k", "100k", "2", "24"), "json")
+            + ["--series", "E24", "--tolerance", "1", "--trials", "70001"],
+            design_arguments(("47k", "1M", "1", "63"), "json")
+            + ["--build", "string", "--mute", "--tolerance", "0.5", "--seed", "3"],
+            relay_arguments(("10k", "100k", "1", "4"), "json")
+            + ["--series", "E96", "--combine", "--tolerance", "5", "--trials", "20000"],
+        ]
+        for arguments in designs:
+            for output_format in ("report", "csv", "json", "svg"):
+                given = list(arguments)
+                given[given.index("--format") + 1] = output_format
+                with self.subTest(design=given):
+                    default = run(given)
+                    self.assertEqual(default.status, 0, default.err)
+                    self.assertEqual(default.err, b"")
+                    for threads in ("1", "2", "7"):
+                        threaded = run(given + ["--threads", threads])
+                        self.assertEqual((threaded.status, threaded.err), (0, b""))
+                        self.assertEqual(threaded.out, default.out, "--threads " + threads)
+                    self.assertNotIn(b"thread", default.out.lower())
+                    if output_format == "json":
+                        self.assertNotIn("threads", json.loads(default.out)["parameters"])
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: command_design_test.py PATH_TO_ATTENUATOR [unittest options]")
