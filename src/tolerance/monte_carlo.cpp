@@ -648,9 +648,10 @@ double no_threshold(std::size_t figure) {
                                             : -std::numeric_limits<double>::infinity();
 }
 
-// The pilot: a sixteenth of the trials, so that its own selection costs little beside the
-// trials', from PILOT_TRIALS_LEAST (its thresholds would be too rough with fewer) up to the
-// options' pilot_trials; all of them where they are fewer.
+// The pilot: a sixty-fourth of the trials, so that its own selection costs little beside
+// the trials' and its samples take about the memory of those kept beyond the thresholds of
+// all of them; from PILOT_TRIALS_LEAST (its thresholds would be too rough with fewer) up to
+// the options' pilot_trials, and all of them where they are fewer.
 constexpr std::uint64_t PILOT_TRIALS_LEAST = 1024;
 
 std::uint64_t pilot_trials(const MonteCarloOptions& options) {
@@ -659,7 +660,7 @@ std::uint64_t pilot_trials(const MonteCarloOptions& options) {
     }
     const std::uint64_t most = std::max<std::uint64_t>(options.pilot_trials, 1);
     const std::uint64_t share =
-        std::clamp(options.trials / 16, std::min(PILOT_TRIALS_LEAST, most), most);
+        std::clamp(options.trials / 64, std::min(PILOT_TRIALS_LEAST, most), most);
     return std::min(options.trials, share);
 }
 
