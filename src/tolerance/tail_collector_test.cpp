@@ -3,48 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "sample_layouts.h"
 #include "test_seed.h"
-#include "tolerance/random.h"
 
 namespace attenuator::tolerance {
 namespace {
 
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
-
-enum class Layout { uniform, ascending, descending, few_levels, constant };
-
-std::vector<double> samples(std::size_t count, Layout layout, std::uint64_t seed) {
-    Xoshiro256StarStar random = Xoshiro256StarStar::stream(seed, count);
-    std::vector<double> values(count);
-    for (double& value : values) {
-        value = unit_interval(random.next()) - 0.5;
-    }
-    switch (layout) {
-        case Layout::uniform:
-            break;
-        case Layout::ascending:
-            std::sort(values.begin(), values.end());
-            break;
-        case Layout::descending:
-            std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
-            break;
-        case Layout::few_levels:  // long runs of equal samples, -0.0 among them
-            for (double& value : values) {
-                value = std::trunc(value * 6.0);
-            }
-            break;
-        case Layout::constant:
-            std::fill(values.begin(), values.end(), 2.5);
-            break;
-    }
-    return values;
-}
 
 // The k-th of the side by a full sort.
 double sorted_kth(std::vector<double> values, TailSide side, std::size_t k) {
@@ -78,9 +48,8 @@ std::optional<double> collected_kth(const std::vector<double>& values, TailSide 
 // none exactly when fewer than k samples lie at or beyond it.
 TEST(TailCollector, GivesTheKthOfASortOrSaysItCannot) {
     const std::uint64_t seed = testing::test_seed("tail collector samples", 11);
-    for (const Layout layout : {Layout::uniform, Layout::ascending, Layout::descending,
-                                Layout::few_levels, Layout::constant}) {
-        const std::vector<double> values = samples(5000, layout, seed);
+    for (const testing::Layout layout : testing::ALL_LAYOUTS) {
+        const std::vector<double> values = testing::laid_out_samples(5000, layout, seed);
         for (const TailSide side : {TailSide::low, TailSide::high}) {
             for (const std::size_t k :
                  {std::size_t{1}, std::size_t{26}, std::size_t{400}, std::size_t{5000}}) {
@@ -117,7 +86,8 @@ TEST(TailCollector, GivesTheKthOfASortOrSaysItCannot) {
 // Without a threshold a collector holds no more than 2k samples and what one feed adds, and
 // gives the k-th all the same.
 TEST(TailCollector, HoldsABoundedShareWithoutAThreshold) {
-    const std::vector<double> values = samples(200000, Layout::uniform, 5);
+    const std::vector<double> values =
+        testing::laid_out_samples(200000, testing::Layout::shuffled, 5);
     TailCollector collector(TailSide::high, -INFINITE, 300);
     std::size_t most = 0;
     for (std::size_t begin = 0; begin < values.size(); begin += 512) {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sample_layouts.h"
 #include "test_seed.h"
-#include "tolerance/random.h"
 
 namespace attenuator::tolerance {
 namespace {
@@ -27,45 +27,18 @@ TEST(TailRank, FloorOfTheTailShareAndOne) {
     }
 }
 
-// How the samples are laid out before selection.
-enum class Layout { shuffled, ascending, descending, few_levels, constant, pilot_low, pilot_high };
+// The layouts the selection may meet, and two of its own: every pilot sample far out in one
+// tail, so that for a rank beyond the pilot's size the thresholds hold too few samples and
+// the selection has to fall back on all of them.
+enum class Pilot { as_laid_out, low, high };
 
-std::vector<double> samples(std::size_t count, Layout layout, std::uint64_t seed) {
-    Xoshiro256StarStar random = Xoshiro256StarStar::stream(seed, count);
-    std::vector<double> values(count);
-    for (double& value : values) {
-        value = unit_interval(random.next());
-    }
-    const std::size_t stride = pilot_stride(count);
-    switch (layout) {
-        case Layout::shuffled:
-            break;
-        case Layout::ascending:
-            std::sort(values.begin(), values.end());
-            break;
-        case Layout::descending:
-            std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
-            break;
-        case Layout::few_levels:
-            for (double& value : values) {
-                value = std::floor(value * 4.0);
-            }
-            break;
-        case Layout::constant:
-            std::fill(values.begin(), values.end(), 0.0);
-            break;
-        // Every pilot sample far out in one tail: for a rank beyond the pilot's size the
-        // thresholds hold too few samples and the selection has to fall back on all of them.
-        case Layout::pilot_low:
-            for (std::size_t i = 0; i < count; i += stride) {
-                values[i] = 0.001;
-            }
-            break;
-        case Layout::pilot_high:
-            for (std::size_t i = 0; i < count; i += stride) {
-                values[i] = 0.999;
-            }
-            break;
+std::vector<double> samples(std::size_t count, testing::Layout layout, Pilot pilot,
+                            std::uint64_t seed) {
+    std::vector<double> values = testing::laid_out_samples(count, layout, seed);
+    if (pilot != Pilot::as_laid_out) {
+        for (std::size_t i = 0; i < count; i += pilot_stride(count)) {
+            values[i] = pilot == Pilot::low ? -0.499 : 0.499;
+        }
     }
     return values;
 }
@@ -73,13 +46,16 @@ std::vector<double> samples(std::size_t count, Layout layout, std::uint64_t seed
 TEST(TailSelector, AgreesWithASortOnEveryLayout) {
     const std::uint64_t seed = attenuator::testing::test_seed("TailSelector layouts", 1);
     const std::size_t counts[] = {1, 2, 7, 1000, pilot_minimum() - 1, pilot_minimum(), 200000};
-    const Layout layouts[] = {Layout::shuffled,   Layout::ascending, Layout::descending,
-                              Layout::few_levels, Layout::constant,  Layout::pilot_low,
-                              Layout::pilot_high};
+    std::vector<std::pair<testing::Layout, Pilot>> layouts;
+    for (const testing::Layout layout : testing::ALL_LAYOUTS) {
+        layouts.emplace_back(layout, Pilot::as_laid_out);
+    }
+    layouts.emplace_back(testing::Layout::shuffled, Pilot::low);
+    layouts.emplace_back(testing::Layout::shuffled, Pilot::high);
     TailSelector selector;
     for (const std::size_t count : counts) {
-        for (const Layout layout : layouts) {
-            const std::vector<double> original = samples(count, layout, seed);
+        for (const auto& [layout, pilot] : layouts) {
+            const std::vector<double> original = samples(count, layout, pilot, seed);
             std::vector<double> sorted = original;
             std::sort(sorted.begin(), sorted.end());
             const std::size_t beyond_pilot = std::min(count, 2 * (count / pilot_stride(count)) + 1);
@@ -87,7 +63,8 @@ TEST(TailSelector, AgreesWithASortOnEveryLayout) {
                 1, tail_rank(count, 5), tail_rank(count, 10), beyond_pilot, (count + 1) / 2, count};
             for (const std::size_t k : ranks) {
                 SCOPED_TRACE("count " + std::to_string(count) + ", layout " +
-                             std::to_string(static_cast<int>(layout)) + ", k " + std::to_string(k));
+                             std::to_string(static_cast<int>(layout)) + ", pilot " +
+                             std::to_string(static_cast<int>(pilot)) + ", k " + std::to_string(k));
                 std::vector<double> values = original;
                 const Tails both = selector.both(values, k);
                 EXPECT_EQ(both.low, sorted[k - 1]);
