@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <map>
@@ -343,7 +342,7 @@ template <typename F>
 void for_each_span(std::size_t figure, const BlockSamples& samples, std::size_t n, F&& take) {
     const auto channels = [&](const std::array<double, CHANNELS * BLOCK>& row) {
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            take(std::span<const double>(row.data() + channel * BLOCK, n), channel);
+            take(std::span<const double>(row.data() + channel * BLOCK, n));
         }
     };
     switch (figure) {
@@ -356,7 +355,7 @@ void for_each_span(std::size_t figure, const BlockSamples& samples, std::size_t 
             channels(samples.ratio);
             break;
         default:
-            take(std::span<const double>(samples.mismatch.data(), n), 0);
+            take(std::span<const double>(samples.mismatch.data(), n));
             break;
     }
 }
@@ -616,9 +615,8 @@ class CollectorSink : public SampleSink {
         std::vector<std::optional<TailCollector>>& figures = collectors_[member];
         for (std::size_t figure = 0; figure < figures.size(); ++figure) {
             if (figures[figure]) {
-                for_each_span(figure, samples, n, [&](std::span<const double> span, std::size_t) {
-                    figures[figure]->add(span);
-                });
+                for_each_span(figure, samples, n,
+                              [&](std::span<const double> span) { figures[figure]->add(span); });
             }
         }
     }
