@@ -1,6 +1,7 @@
 #include "command_design/tolerance_section.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "command_design/section_values.h"
@@ -25,7 +26,17 @@ ToleranceAnalysis analyse_tolerance(const DesignRequest& request, const model::I
     options.seed = analysis.seed;
     options.threads =
         request.threads ? static_cast<unsigned>(*request.threads) : platform::usable_processors();
-    analysis.spread = tolerance::monte_carlo(build, analysis.tolerance_pct, options);
+    try {
+        analysis.spread = tolerance::monte_carlo(build, analysis.tolerance_pct, options);
+    } catch (const std::bad_alloc&) {
+        if (options.threads == 1) {
+            throw;
+        }
+        // Each thread takes a stack and buffers of its own, which a tight memory limit may
+        // not hold: the same figures on one thread.
+        options.threads = 1;
+        analysis.spread = tolerance::monte_carlo(build, analysis.tolerance_pct, options);
+    }
     for (const model::Position& position : build.positions) {
         analysis.grounded.push_back(position.grounded);
     }

@@ -201,6 +201,15 @@ class OutOfMemory(unittest.TestCase):
         fewer = run(design("10k", "100k", "2", "24", "--tolerance", "1", "--trials", "100000"),
                     limit_bytes=32 << 20)
         self.assertEqual(fewer.returncode, EXIT_SUCCESS, fewer.stderr)
+        # Also on as many threads as it may start there, each with a stack of its own: where
+        # they do not fit, the same figures come from fewer.
+        unlimited = run(design("10k", "100k", "2", "24", "--tolerance", "1", "--trials", "100000",
+                               "--threads", "1"))
+        for threads in ("2", "1024"):
+            crowded = run(design("10k", "100k", "2", "24", "--tolerance", "1", "--trials",
+                                 "100000", "--threads", threads), limit_bytes=32 << 20)
+            self.assertEqual(crowded.returncode, EXIT_SUCCESS, crowded.stderr)
+            self.assertEqual(crowded.stdout, unlimited.stdout)
 
     def test_a_stock_list_beyond_the_memory_is_one_line(self):
         if not MEMORY_LIMIT:
