@@ -12,6 +12,7 @@
 #include "exit_status.h"
 #include "fpfault/fp_fault.h"
 #include "platform/console.h"
+#include "platform/heap.h"
 #include "platform/standard_descriptors.h"
 #include "platform/terminal.h"
 
@@ -19,6 +20,7 @@ using namespace attenuator;
 
 int main(int argc, char** argv) {
     platform::hold_closed_standard_descriptors();
+    platform::keep_one_heap();
     cli::CommandLine command_line = cli::read_command_line(argc, argv);
     platform::console_init();
     if (command_line.request == cli::Request::design || command_line.dialogue_sections) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -35,20 +36,22 @@ TEST(ParallelFor, RunsEveryIndexOnce) {
 }
 
 // The work really is shared: with two threads, two calls run at once (each waits until the
-// other has started).
+// other has started, for a minute at most).
 TEST(ParallelFor, RunsOnAsManyThreads) {
     std::mutex lock;
     std::set<std::thread::id> seen;
     std::atomic<int> started{0};
     parallel_for(2, 2, [&](std::size_t) {
         ++started;
-        while (started.load() < 2) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (started.load() < 2 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
         const std::lock_guard<std::mutex> hold(lock);
         seen.insert(std::this_thread::get_id());
     });
     EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(started.load(), 2);
 }
 
 // A failure reaches the caller, from any thread; one thread runs no index after it.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,13 @@ constexpr std::size_t BLOCK = 512;
 constexpr std::size_t CHANNELS = 2;
 // A thread's share of trials is at least this many: a share costs a jump of every stream.
 constexpr std::size_t SHARE_TRIALS_MIN = 8 * BLOCK;
+// The most memory the threads' own buffers of a group take together: beyond it fewer
+// threads share the group's trials.
+constexpr std::size_t SHARES_BYTES = std::size_t{24} << 20;
+// Where a threshold was placed too far out, the figure is collected again beyond one placed
+// this many standard deviations of the pilot's count nearer the middle, and only where that
+// too leaves too few, without one.
+constexpr double WIDER_MARGIN = 8.0;
 
 // Streams drawn side by side: two measured fastest, one leaves the state updates waiting on
 // each other and four spill the states out of the registers.
@@ -360,11 +368,17 @@ void for_each_span(std::size_t figure, const BlockSamples& samples, std::size_t 
     }
 }
 
-// A thread's evaluation of a group over a share of the trials.
+// The rows of BLOCK doubles a worker takes beside the group's draws, values and
+// conductances: the R1 sums of both channels, a shunt, a series sum, the chains' currents and
+// the zeros.
+constexpr std::size_t WORKER_ROWS = CHANNELS + 4;
+
+// A thread's evaluation of a group over a share of the trials. Its buffers are taken where
+// it is made, on the thread that shares out the work, so that they come back to one heap
+// (each thread's own would keep what it freed).
 class Worker {
   public:
-    Worker(const model::Build& build, const Group& group, double t, std::uint64_t seed,
-           std::uint64_t begin)
+    Worker(const model::Build& build, const Group& group, double t, std::uint64_t seed)
         : group_(group),
           t_(t),
           load_(build.load),
@@ -376,11 +390,19 @@ class Worker {
           shunt_(BLOCK),
           series_(BLOCK),
           current_(BLOCK),
-          zeros_(BLOCK, 0.0) {
+          zeros_(BLOCK, 0.0),
+          samples_(std::make_unique<BlockSamples>()),
+          seed_(seed) {
+        streams_.reserve(group.streams.size());
+    }
+
+    // Every stream at trial `begin`.
+    void start(std::uint64_t begin) {
         const std::optional<StreamJump> jump =
             begin == 0 ? std::nullopt : std::optional<StreamJump>(StreamJump(begin));
-        for (const StreamStart& start : group.streams) {
-            Xoshiro256StarStar random = Xoshiro256StarStar::stream(seed, start.index);
+        streams_.clear();
+        for (const StreamStart& start : group_.streams) {
+            Xoshiro256StarStar random = Xoshiro256StarStar::stream(seed_, start.index);
             streams_.push_back({jump ? jump->applied(random) : random, start.nominal});
         }
         next_ = begin;
@@ -418,11 +440,11 @@ class Worker {
             }
             if (!member.grounded) {
                 for (std::size_t i = 0; i < n; ++i) {
-                    samples_.mismatch[i] =
-                        model::mismatch_ratio(samples_.ratio[i], samples_.ratio[BLOCK + i]);
+                    samples_->mismatch[i] =
+                        model::mismatch_ratio(samples_->ratio[i], samples_->ratio[BLOCK + i]);
                 }
             }
-            sink.take(m, member.grounded, samples_, next_, n);
+            sink.take(m, member.grounded, *samples_, next_, n);
         }
     }
 
@@ -435,8 +457,8 @@ class Worker {
             for (const DrawnResistor& resistor : member.single.added[channel]) {
                 add_resistor(resistor, rows_, n, sum);
             }
-            double* ratio = samples_.ratio.data() + channel * BLOCK;
-            double* input = samples_.input.data() + channel * BLOCK;
+            double* ratio = samples_->ratio.data() + channel * BLOCK;
+            double* input = samples_->input.data() + channel * BLOCK;
             if (member.grounded) {
                 std::copy(sum, sum + n, input);  // the series arm into the short
             } else if (member.single.shunt[channel]) {
@@ -463,8 +485,8 @@ class Worker {
         }
         const model::ChainState load = model::at_load(load_);
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            double* loss = samples_.ratio.data() + channel * BLOCK;
-            double* input = samples_.input.data() + channel * BLOCK;
+            double* loss = samples_->ratio.data() + channel * BLOCK;
+            double* input = samples_->input.data() + channel * BLOCK;
             double* current = current_.data();
             std::fill(loss, loss + n, load.loss_ratio);
             std::fill(current, current + n, load.current);
@@ -479,7 +501,7 @@ class Worker {
     // dividers in front of it.
     void grounded_chain(const Member& member, std::size_t n) {
         for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            double* input = samples_.input.data() + channel * BLOCK;
+            double* input = samples_->input.data() + channel * BLOCK;
             const Chain& dividers = member.dividers[channel];
             if (dividers.empty()) {
                 std::fill(input, input + n, 0.0);
@@ -531,7 +553,8 @@ class Worker {
     std::vector<double> series_;   // the block's R1 of a divider of more than one series part
     std::vector<double> current_;  // the block's chains of one channel: what they draw
     std::vector<double> zeros_;    // a wire's R1, or no shunt's conductance
-    BlockSamples samples_;
+    std::unique_ptr<BlockSamples> samples_;
+    std::uint64_t seed_;
 };
 
 // The ranks of the figures over `trials` trials: the 99 % intervals over both channels, the
@@ -720,15 +743,30 @@ class Analysis {
             if (pilot_trials_ == ranks_.trials) {
                 continue;
             }
-            const std::size_t count = ranks_.samples(figure);
-            const std::size_t k = ranks_.rank(figure);
-            const std::optional<std::size_t> rank =
-                pilot_threshold_rank(pilot_count, count, k, threshold_margin_);
-            kept += rank ? static_cast<double>(count) * static_cast<double>(*rank) /
-                               static_cast<double>(pilot_count)
-                         : 2.0 * static_cast<double>(k) * (threads_ + 1);
+            kept += expected_kept(figure);
         }
         return std::max(pilot, kept) * static_cast<double>(sizeof(double));
+    }
+
+    // About how many samples of all the trials the collectors of a figure keep: those beyond
+    // the threshold, or without one at most 2k in each share and the pilot's.
+    double expected_kept(std::size_t figure) const {
+        const std::size_t pilot_count = pilot_ranks_.samples(figure);
+        const std::size_t count = ranks_.samples(figure);
+        const std::size_t k = ranks_.rank(figure);
+        const std::optional<std::size_t> rank =
+            pilot_threshold_rank(pilot_count, count, k, threshold_margin_);
+        return rank ? static_cast<double>(count) * static_cast<double>(*rank) /
+                          static_cast<double>(pilot_count)
+                    : 2.0 * static_cast<double>(k) * (static_cast<double>(threads_) + 1.0);
+    }
+
+    // The threads that share a group's trials: as many as SHARES_BYTES holds the buffers of.
+    unsigned share_threads(const Group& group) const {
+        const std::size_t rows =
+            group.streams.size() + group.values.size() + group.conductances.size() + WORKER_ROWS;
+        const std::size_t bytes = rows * BLOCK * sizeof(double) + sizeof(BlockSamples);
+        return static_cast<unsigned>(std::clamp<std::size_t>(SHARES_BYTES / bytes, 1, threads_));
     }
 
     // Each member's figures (input low and high, ratio low and high, mismatch high; the
@@ -737,48 +775,53 @@ class Analysis {
         const std::size_t members = group.members.size();
         std::vector<std::array<double, FIGURES>> figures(members);
         const bool pilot_is_all = pilot_trials_ == ranks_.trials;
+        const unsigned threads = share_threads(group);
         Thresholds thresholds(members);
+        Thresholds wider(members);
         Collectors from_pilot(members);
         {
             PilotSamples pilot(group, pilot_trials_);
-            run_trials(group, 0, pilot_trials_, [&](std::size_t) -> SampleSink& { return pilot; });
+            run_trials(group, 0, pilot_trials_, threads,
+                       [&](std::size_t) -> SampleSink& { return pilot; });
             // The figures themselves where the pilot is every trial, else the thresholds and
             // what of the pilot lies beyond them.
-            parallel::parallel_for(members, selection_threads(pilot_trials_), [&](std::size_t m) {
-                const std::size_t count = figures_of(group.members[m]);
-                thresholds[m].resize(count);
-                from_pilot[m].resize(count);
-                TailSelector selector;
-                for (std::size_t low = 0; low < count; low += 2) {
-                    std::vector<double>& samples = pilot.of(m, low);
-                    if (pilot_is_all) {
-                        settle_from_all(selector, samples, low, figures[m]);
-                    } else {
-                        place_thresholds(selector, samples, low, thresholds[m], from_pilot[m]);
+            parallel::parallel_for(
+                members, selection_threads(pilot_trials_, threads), [&](std::size_t m) {
+                    const std::size_t count = figures_of(group.members[m]);
+                    thresholds[m].resize(count);
+                    wider[m].resize(count);
+                    from_pilot[m].resize(count);
+                    TailSelector selector;
+                    for (std::size_t low = 0; low < count; low += 2) {
+                        std::vector<double>& samples = pilot.of(m, low);
+                        if (pilot_is_all) {
+                            settle_from_all(selector, samples, low, figures[m]);
+                        } else {
+                            place_thresholds(selector, samples, low, thresholds[m], wider[m],
+                                             from_pilot[m]);
+                        }
                     }
-                }
-            });
+                });
         }
         if (pilot_is_all) {
             return figures;
         }
-        std::vector<std::pair<std::size_t, std::size_t>> missed =
-            settle(collect(group, pilot_trials_, thresholds), from_pilot, figures);
-        if (missed.empty()) {
-            return figures;
+        std::vector<std::pair<std::size_t, std::size_t>> missed = settle(
+            collect(group, pilot_trials_, thresholds, threads), from_pilot, threads, figures);
+        // A threshold was placed too far out: those figures again from every trial, beyond a
+        // wider one, and where that too leaves too few, without one.
+        for (int pass = 0; pass < 2 && !missed.empty(); ++pass) {
+            Thresholds again(members);
+            Collectors none(members);
+            for (std::size_t m = 0; m < members; ++m) {
+                again[m].resize(figures_of(group.members[m]));
+                none[m].resize(figures_of(group.members[m]));
+            }
+            for (const auto& [m, figure] : missed) {
+                again[m][figure] = pass == 0 ? *wider[m][figure] : no_threshold(figure);
+            }
+            missed = settle(collect(group, 0, again, threads), none, threads, figures);
         }
-        // A threshold was placed too far out: those figures again from every trial, without
-        // one.
-        Thresholds again(members);
-        Collectors none(members);
-        for (std::size_t m = 0; m < members; ++m) {
-            again[m].resize(figures_of(group.members[m]));
-            none[m].resize(figures_of(group.members[m]));
-        }
-        for (const auto& [m, figure] : missed) {
-            again[m][figure] = no_threshold(figure);
-        }
-        missed = settle(collect(group, 0, again), none, figures);
         if (!missed.empty()) {
             throw std::logic_error("a figure was not found among all of its samples");
         }
@@ -786,19 +829,25 @@ class Analysis {
     }
 
     // The threads that share the selections over `trials` trials: one where they are too few
-    // to pay for starting threads.
-    unsigned selection_threads(std::uint64_t trials) const {
-        return trials >= SHARE_TRIALS_MIN ? threads_ : 1;
+    // to pay for starting threads. Each takes about a figure's samples at once.
+    static unsigned selection_threads(std::uint64_t trials, unsigned threads) {
+        return trials >= SHARE_TRIALS_MIN ? threads : 1;
     }
 
     // Trials [begin, end) of the group in shares among the threads, each share's samples
     // into the sink it names.
     template <typename SinkOf>
-    void run_trials(const Group& group, std::uint64_t begin, std::uint64_t end, SinkOf&& sink_of) {
-        const auto parts = shares(begin, end, threads_);
-        parallel::parallel_for(parts.size(), threads_, [&](std::size_t s) {
-            Worker worker(build_, group, t_, seed_, parts[s].first);
-            worker.run(parts[s].second, sink_of(s));
+    void run_trials(const Group& group, std::uint64_t begin, std::uint64_t end, unsigned threads,
+                    SinkOf&& sink_of) {
+        const auto parts = shares(begin, end, threads);
+        std::vector<Worker> workers;
+        workers.reserve(parts.size());
+        for (std::size_t s = 0; s < parts.size(); ++s) {
+            workers.emplace_back(build_, group, t_, seed_);
+        }
+        parallel::parallel_for(parts.size(), threads, [&](std::size_t s) {
+            workers[s].start(parts[s].first);
+            workers[s].run(parts[s].second, sink_of(s));
         });
     }
 
@@ -818,17 +867,22 @@ class Analysis {
     // rank for it, and collectors of the pilot's samples beyond them.
     void place_thresholds(TailSelector& selector, std::vector<double>& samples, std::size_t low,
                           std::vector<std::optional<double>>& thresholds,
+                          std::vector<std::optional<double>>& wider,
                           std::vector<std::optional<TailCollector>>& kept) const {
         const std::size_t k = ranks_.rank(low);
-        const std::optional<std::size_t> rank =
-            pilot_threshold_rank(samples.size(), ranks_.samples(low), k, threshold_margin_);
-        if (low == mismatch_high) {
-            thresholds[low] = rank ? selector.upper(samples, *rank).high : no_threshold(low);
-        } else {
-            const Tails tails = rank ? selector.both(samples, *rank) : Tails{};
-            thresholds[low] = rank ? tails.low : no_threshold(low);
-            thresholds[low + 1] = rank ? tails.high : no_threshold(low + 1);
-        }
+        const auto place = [&](double margin, std::vector<std::optional<double>>& placed) {
+            const std::optional<std::size_t> rank =
+                pilot_threshold_rank(samples.size(), ranks_.samples(low), k, margin);
+            if (low == mismatch_high) {
+                placed[low] = rank ? selector.upper(samples, *rank).high : no_threshold(low);
+            } else {
+                const Tails tails = rank ? selector.both(samples, *rank) : Tails{};
+                placed[low] = rank ? tails.low : no_threshold(low);
+                placed[low + 1] = rank ? tails.high : no_threshold(low + 1);
+            }
+        };
+        place(threshold_margin_ + WIDER_MARGIN, wider);
+        place(threshold_margin_, thresholds);
         const std::size_t last = low == mismatch_high ? low : low + 1;
         for (std::size_t figure = low; figure <= last; ++figure) {
             kept[figure].emplace(side_of(figure), *thresholds[figure], k);
@@ -838,20 +892,31 @@ class Analysis {
 
     // Trials from `begin` on, each share into its own collectors beyond `thresholds`.
     std::vector<Collectors> collect(const Group& group, std::uint64_t begin,
-                                    const Thresholds& thresholds) {
-        Collectors fresh(thresholds.size());
-        for (std::size_t m = 0; m < thresholds.size(); ++m) {
-            for (std::size_t figure = 0; figure < thresholds[m].size(); ++figure) {
-                fresh[m].push_back(
-                    thresholds[m][figure]
-                        ? std::optional<TailCollector>(std::in_place, side_of(figure),
-                                                       *thresholds[m][figure], ranks_.rank(figure))
-                        : std::nullopt);
+                                    const Thresholds& thresholds, unsigned threads) {
+        const auto parts = shares(begin, ranks_.trials, threads);
+        // Room for a share's expected part of the samples kept, and a little more.
+        const double per_share = 1.25 / static_cast<double>(parts.size());
+        const auto collectors = [&] {
+            Collectors fresh(thresholds.size());
+            for (std::size_t m = 0; m < thresholds.size(); ++m) {
+                for (std::size_t figure = 0; figure < thresholds[m].size(); ++figure) {
+                    if (thresholds[m][figure]) {
+                        fresh[m].emplace_back(
+                            std::in_place, side_of(figure), *thresholds[m][figure],
+                            ranks_.rank(figure),
+                            static_cast<std::size_t>(expected_kept(figure) * per_share));
+                    } else {
+                        fresh[m].emplace_back();
+                    }
+                }
             }
+            return fresh;
+        };
+        std::vector<CollectorSink> sinks;
+        for (std::size_t share = 0; share < parts.size(); ++share) {
+            sinks.emplace_back(collectors());
         }
-        const auto parts = shares(begin, ranks_.trials, threads_);
-        std::vector<CollectorSink> sinks(parts.size(), CollectorSink(fresh));
-        run_trials(group, begin, ranks_.trials,
+        run_trials(group, begin, ranks_.trials, threads,
                    [&](std::size_t s) -> SampleSink& { return sinks[s]; });
         std::vector<Collectors> result;
         for (CollectorSink& sink : sinks) {
@@ -863,7 +928,7 @@ class Analysis {
     // Every figure the shares collected, with what the pilot kept of it, into `figures`;
     // returns the (member, figure) of those whose thresholds left too few samples.
     std::vector<std::pair<std::size_t, std::size_t>> settle(
-        std::vector<Collectors> shares_kept, Collectors& from_pilot,
+        std::vector<Collectors> shares_kept, Collectors& from_pilot, unsigned threads,
         std::vector<std::array<double, FIGURES>>& figures) {
         std::vector<std::pair<std::size_t, std::size_t>> wanted;
         for (std::size_t m = 0; m < from_pilot.size(); ++m) {
@@ -874,19 +939,27 @@ class Analysis {
             }
         }
         std::vector<std::optional<double>> found(wanted.size());
-        parallel::parallel_for(wanted.size(), selection_threads(ranks_.trials), [&](std::size_t w) {
-            const auto [m, figure] = wanted[w];
-            std::vector<TailCollector> parts;
-            if (from_pilot[m][figure]) {
-                parts.push_back(std::move(*from_pilot[m][figure]));
-                from_pilot[m][figure].reset();
-            }
-            for (Collectors& share : shares_kept) {
-                parts.push_back(std::move(*share[m][figure]));
-                share[m][figure].reset();
-            }
-            found[w] = kth_of(parts);
-        });
+        // Each merge takes a copy of a figure's samples: as many at once as SHARES_BYTES holds.
+        double most = 1.0;
+        for (std::size_t figure = 0; figure < FIGURES; ++figure) {
+            most = std::max(most, expected_kept(figure));
+        }
+        const auto merges = static_cast<unsigned>(std::clamp<double>(
+            static_cast<double>(SHARES_BYTES) / (most * sizeof(double)), 1.0, threads));
+        parallel::parallel_for(wanted.size(), selection_threads(ranks_.trials, merges),
+                               [&](std::size_t w) {
+                                   const auto [m, figure] = wanted[w];
+                                   std::vector<TailCollector> parts;
+                                   if (from_pilot[m][figure]) {
+                                       parts.push_back(std::move(*from_pilot[m][figure]));
+                                       from_pilot[m][figure].reset();
+                                   }
+                                   for (Collectors& share : shares_kept) {
+                                       parts.push_back(std::move(*share[m][figure]));
+                                       share[m][figure].reset();
+                                   }
+                                   found[w] = kth_of(parts);
+                               });
         std::vector<std::pair<std::size_t, std::size_t>> missed;
         for (std::size_t w = 0; w < wanted.size(); ++w) {
             if (found[w]) {

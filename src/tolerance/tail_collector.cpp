@@ -89,11 +89,12 @@ double nth_of(std::vector<double>::iterator first, std::vector<double>::iterator
 
 }  // namespace
 
-TailCollector::TailCollector(TailSide side, double threshold, std::size_t k)
+TailCollector::TailCollector(TailSide side, double threshold, std::size_t k, std::size_t expected)
     : side_(side), k_(k), threshold_(as_low(side, threshold)) {
     if (k < 1) {
         throw std::invalid_argument("the rank must be at least 1");
     }
+    beyond_.reserve(std::min(expected, 2 * k));
 }
 
 void TailCollector::add(std::span<const double> samples) {
@@ -115,37 +116,22 @@ void TailCollector::narrow() {
         std::partition(beyond_.begin(), beyond_.end(), [kth](double value) { return value < kth; });
     at_threshold_ = static_cast<std::uint64_t>(std::count(equal_from, beyond_.end(), kth));
     beyond_.erase(equal_from, beyond_.end());
+    beyond_.shrink_to_fit();
     threshold_ = kth;
+    narrowed_ = true;
 }
 
-// Each collector's samples either lie beyond its threshold (held), equal it (counted) or
-// lie further in. A collector that narrowed holds k samples nearer the tail than any it let
-// go; one that did not lets go only samples further in than every threshold. So when at
-// least k samples are held and counted, the k-th of those is the k-th of all. It is found
-// among the held samples and the counts of each threshold value, in ascending order.
-std::optional<double> kth_of(std::span<TailCollector> collectors) {
-    if (collectors.empty()) {
-        return std::nullopt;
-    }
-    const TailSide side = collectors.front().side_;
-    const std::size_t k = collectors.front().k_;
-    std::vector<double> held = std::move(collectors.front().beyond_);
-    std::vector<std::pair<double, std::uint64_t>> counted;
-    for (TailCollector& collector : collectors) {
-        if (collector.side_ != side || collector.k_ != k) {
-            throw std::invalid_argument("the collectors differ in their side or rank");
-        }
-        held.insert(held.end(), collector.beyond_.begin(), collector.beyond_.end());
-        collector.beyond_ = {};
-        if (collector.at_threshold_ > 0) {
-            counted.emplace_back(collector.threshold_, collector.at_threshold_);
-        }
-    }
+namespace {
+
+// The k-th smallest of `held` and of the counted samples (values and their counts); none
+// when they are fewer than k. Reorders `held`.
+std::optional<double> smallest(std::vector<double>& held,
+                               std::vector<std::pair<double, std::uint64_t>> counted,
+                               std::size_t k) {
     std::sort(counted.begin(), counted.end());
     // `below` counts every sample, held or counted, under the current segment's start.
     std::uint64_t below = 0;
     auto segment = held.begin();
-    const auto result = [side](double value) { return as_low(side, value); };
     for (std::size_t i = 0; i < counted.size();) {
         const double value = counted[i].first;
         std::uint64_t count = 0;
@@ -158,11 +144,11 @@ std::optional<double> kth_of(std::span<TailCollector> collectors) {
             std::partition(equal_from, held.end(), [value](double v) { return v == value; });
         const auto under = static_cast<std::uint64_t>(std::distance(segment, equal_from));
         if (below + under >= k) {
-            return result(nth_of(segment, equal_from, static_cast<std::size_t>(k - below)));
+            return nth_of(segment, equal_from, static_cast<std::size_t>(k - below));
         }
         const auto equal = static_cast<std::uint64_t>(std::distance(equal_from, equal_to));
         if (below + under + equal + count >= k) {
-            return result(value);
+            return value;
         }
         below += under + equal + count;
         segment = equal_to;
@@ -170,7 +156,51 @@ std::optional<double> kth_of(std::span<TailCollector> collectors) {
     if (below + static_cast<std::uint64_t>(std::distance(segment, held.end())) < k) {
         return std::nullopt;
     }
-    return result(nth_of(segment, held.end(), static_cast<std::size_t>(k - below)));
+    return nth_of(segment, held.end(), static_cast<std::size_t>(k - below));
+}
+
+}  // namespace
+
+// Each collector's samples either lie beyond its threshold (held), equal it (counted) or
+// lie further in. A collector that narrowed holds k samples nearer the tail than any it let
+// go; one that did not let go only samples further in than its threshold. So when at least k
+// samples are held and counted, their k-th is the k-th of all unless it lies further in than
+// the threshold of one that did not narrow. It is found among the held samples and the counts
+// of each threshold value, in ascending order.
+std::optional<double> kth_of(std::span<TailCollector> collectors) {
+    if (collectors.empty()) {
+        return std::nullopt;
+    }
+    const TailSide side = collectors.front().side_;
+    const std::size_t k = collectors.front().k_;
+    std::size_t total = 0;
+    // The nearest threshold of those that let go what lies beyond it: no k-th past it is
+    // known.
+    double known_up_to = std::numeric_limits<double>::infinity();
+    for (const TailCollector& collector : collectors) {
+        if (collector.side_ != side || collector.k_ != k) {
+            throw std::invalid_argument("the collectors differ in their side or rank");
+        }
+        total += collector.beyond_.size();
+        if (!collector.narrowed_) {
+            known_up_to = std::min(known_up_to, collector.threshold_);
+        }
+    }
+    std::vector<double> held;
+    held.reserve(total);
+    std::vector<std::pair<double, std::uint64_t>> counted;
+    for (TailCollector& collector : collectors) {
+        held.insert(held.end(), collector.beyond_.begin(), collector.beyond_.end());
+        collector.beyond_ = {};
+        if (collector.at_threshold_ > 0) {
+            counted.emplace_back(collector.threshold_, collector.at_threshold_);
+        }
+    }
+    const std::optional<double> kth = smallest(held, std::move(counted), k);
+    if (!kth || *kth > known_up_to) {
+        return std::nullopt;
+    }
+    return as_low(side, *kth);
 }
 
 }  // namespace attenuator::tolerance

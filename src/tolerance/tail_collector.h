@@ -22,8 +22,9 @@ class TailCollector {
   public:
     // For the k-th of `side` (k >= 1), keeping the samples beyond `threshold`: below it on
     // the low side, above it on the high side. An infinite threshold on the middle's side
-    // keeps every finite sample until it holds 2k.
-    TailCollector(TailSide side, double threshold, std::size_t k);
+    // keeps every finite sample until it holds 2k. Room for `expected` samples is taken at
+    // once.
+    TailCollector(TailSide side, double threshold, std::size_t k, std::size_t expected = 0);
 
     void add(std::span<const double> samples);
 
@@ -41,12 +42,14 @@ class TailCollector {
     // is exact.
     double threshold_;
     std::uint64_t at_threshold_ = 0;
+    bool narrowed_ = false;
     std::vector<double> beyond_;
 };
 
 // The k-th of their side of every sample fed to `collectors` (all of one side and one k), as
 // a sort of all of them would give it; none when together they hold fewer than k samples
-// beyond or at their thresholds. Reorders and takes what they hold.
+// beyond or at their thresholds, or when it lies beyond the threshold of one that let go
+// samples there (collectors of other thresholds). Reorders and takes what they hold.
 std::optional<double> kth_of(std::span<TailCollector> collectors);
 
 }  // namespace attenuator::tolerance

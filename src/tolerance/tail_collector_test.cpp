@@ -115,6 +115,30 @@ TEST(TailCollector, TakesBothZerosAsOne) {
     }
 }
 
+// Collectors of other thresholds: the k-th is known only up to the nearest threshold of
+// one that let go what lies beyond it.
+TEST(TailCollector, KnowsTheKthOnlyUpToEveryThreshold) {
+    struct Case {
+        std::vector<double> first_fed;   // to a collector of threshold 10
+        std::vector<double> second_fed;  // to one of threshold 100
+        std::size_t k;
+        std::optional<double> kth;
+    };
+    const Case cases[] = {
+        {{1.0, 2.0, 11.0}, {50.0}, 2, 2.0},
+        {{10.0, 11.0}, {50.0}, 2, std::nullopt},  // 11, let go, comes before 50
+        {{11.0}, {50.0}, 1, std::nullopt},
+        {{1.0}, {5.0, 50.0}, 2, 5.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<TailCollector> both = {TailCollector(TailSide::low, 10.0, c.k),
+                                           TailCollector(TailSide::low, 100.0, c.k)};
+        both[0].add(c.first_fed);
+        both[1].add(c.second_fed);
+        EXPECT_EQ(kth_of(both), c.kth) << c.k;
+    }
+}
+
 TEST(TailCollector, RefusesWhatItCannotCombine) {
     EXPECT_THROW(TailCollector(TailSide::low, 0.0, 0), std::invalid_argument);
     std::vector<TailCollector> mixed = {TailCollector(TailSide::low, 1.0, 3),
