@@ -72,11 +72,13 @@ struct Spread {
 // The work: consecutive positions are simulated together, a block of trials at a time, so
 // that the parts they share are drawn once per trial; the threads take shares of the trials,
 // each stream jumped to its share's first. Of every figure's samples only those beyond a
-// threshold are kept, which the first pilot_trials trials place a little nearer the middle
-// than the figure; where it was placed too far out, the positions are simulated again
-// without it. So the memory is about a position's samples of the pilot, or about 1.2 times
-// the samples beyond its figures, whichever is more, times the positions simulated
-// together: as many as group_bytes holds, one at least.
+// threshold are kept, which a pilot of the first trials (a sixty-fourth, at most
+// pilot_trials) places a little nearer the middle than the figure; where it was placed too
+// far out, the positions are simulated again beyond a wider one, and then without one. So
+// the memory is about a position's samples of the pilot, or about 1.2 times the samples
+// beyond its figures, whichever is more, times the positions simulated together (as many as
+// group_bytes holds, one at least), and the threads' buffers, of which no more are made
+// than 24 MiB holds.
 Spread monte_carlo(const model::Build& build, double tolerance_percent,
                    const MonteCarloOptions& options = {});
 
