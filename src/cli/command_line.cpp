@@ -524,16 +524,20 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
                                           tolerance::MAX_TOLERANCE_PERCENT, "%",
                                           "not a percentage (1, 0.1, 1%, 0.5%)", refusals);
     }
-    const bool lacks_tolerance = given.lacks(OptionId::tolerance);
-    if (given[OptionId::trials] && lacks_tolerance) {
-        goes_with(OptionId::trials, option_name(OptionId::tolerance));
-    } else if (const auto& text = given[OptionId::trials]) {
+    // The text of an option of the random builds, which goes with --tolerance: none where it
+    // is not given, or refused without a tolerance.
+    const auto analysis_text = [&](OptionId option) -> std::optional<std::string> {
+        if (given[option] && given.lacks(OptionId::tolerance)) {
+            goes_with(option, option_name(OptionId::tolerance));
+            return std::nullopt;
+        }
+        return given[option];
+    };
+    if (const auto text = analysis_text(OptionId::trials)) {
         design.trials = whole_number(OptionId::trials, *text, TRIALS_MIN, TRIALS_MAX, refusals)
                             .value_or(design.trials);
     }
-    if (given[OptionId::seed] && lacks_tolerance) {
-        goes_with(OptionId::seed, option_name(OptionId::tolerance));
-    } else if (const auto& text = given[OptionId::seed]) {
+    if (const auto text = analysis_text(OptionId::seed)) {
         const SeedRead read = read_seed(*text);
         if (!read.is_value) {
             refuse(refusals, OptionId::seed, *text,
@@ -542,9 +546,7 @@ void read_further_options(const GivenTexts& given, std::optional<OutputFormat> f
             design.seed = read.value;
         }
     }
-    if (given[OptionId::threads] && lacks_tolerance) {
-        goes_with(OptionId::threads, option_name(OptionId::tolerance));
-    } else if (const auto& text = given[OptionId::threads]) {
+    if (const auto text = analysis_text(OptionId::threads)) {
         design.threads = whole_number(OptionId::threads, *text, 1, THREADS_MAX, refusals);
     }
     read_match(given, format, with_series, lacks_series, channels_known, design, refusals);

@@ -326,12 +326,13 @@ class SampleSink {
   public:
     virtual ~SampleSink() = default;
     // Member `member`'s samples of trials [begin, begin + n).
-    virtual void take(std::size_t member, bool grounded, const BlockSamples& samples,
-                      std::uint64_t begin, std::size_t n) = 0;
+    virtual void take(std::size_t member, const BlockSamples& samples, std::uint64_t begin,
+                      std::size_t n) = 0;
 };
 
 // The figures of a position: the 99 % intervals of the input and of the loss ratio over
-// both channels of every trial, and the 99th percentile of the mismatch ratio.
+// both channels of every trial, and the 99th percentile of the mismatch ratio. The even ones
+// each begin a set of samples: the two bounds of an interval share theirs.
 enum Figure : std::size_t { input_low, input_high, ratio_low, ratio_high, mismatch_high };
 constexpr std::size_t FIGURES = 5;
 constexpr std::size_t GROUNDED_FIGURES = 2;  // a grounded position's input
@@ -444,7 +445,7 @@ class Worker {
                         model::mismatch_ratio(samples_->ratio[i], samples_->ratio[BLOCK + i]);
                 }
             }
-            sink.take(m, member.grounded, *samples_, next_, n);
+            sink.take(m, *samples_, next_, n);
         }
     }
 
@@ -579,40 +580,33 @@ struct Ranks {
 };
 
 // Every sample of the first trials, for the thresholds, or for the figures themselves where
-// these are all the trials.
+// these are all the trials: each set of samples with its spans one after the other.
 class PilotSamples : public SampleSink {
   public:
-    PilotSamples(const Group& group, std::uint64_t trials)
-        : trials_(static_cast<std::size_t>(trials)) {
+    PilotSamples(const Group& group, const Ranks& pilot)
+        : trials_(static_cast<std::size_t>(pilot.trials)) {
         for (const Member& member : group.members) {
-            std::vector<std::vector<double>> figures(member.grounded ? 1 : 3);
-            figures[0].resize(CHANNELS * trials_);  // inputs
-            if (!member.grounded) {
-                figures[1].resize(CHANNELS * trials_);  // ratios
-                figures[2].resize(trials_);             // mismatches
+            std::vector<std::vector<double>> sets;
+            for (std::size_t figure = 0; figure < figures_of(member); figure += 2) {
+                sets.emplace_back(pilot.samples(figure));
             }
-            samples_.push_back(std::move(figures));
+            samples_.push_back(std::move(sets));
         }
     }
 
-    void take(std::size_t member, bool grounded, const BlockSamples& samples, std::uint64_t begin,
+    void take(std::size_t member, const BlockSamples& samples, std::uint64_t begin,
               std::size_t n) override {
-        std::vector<std::vector<double>>& figures = samples_[member];
-        const auto at = static_cast<std::size_t>(begin);
-        for (std::size_t channel = 0; channel < CHANNELS; ++channel) {
-            const double* input = samples.input.data() + channel * BLOCK;
-            std::copy(input, input + n, figures[0].data() + channel * trials_ + at);
-            if (!grounded) {
-                const double* ratio = samples.ratio.data() + channel * BLOCK;
-                std::copy(ratio, ratio + n, figures[1].data() + channel * trials_ + at);
-            }
-        }
-        if (!grounded) {
-            std::copy(samples.mismatch.data(), samples.mismatch.data() + n, figures[2].data() + at);
+        std::vector<std::vector<double>>& sets = samples_[member];
+        for (std::size_t set = 0; set < sets.size(); ++set) {
+            double* at = sets[set].data() + begin;
+            for_each_span(2 * set, samples, n, [&](std::span<const double> span) {
+                std::copy(span.begin(), span.end(), at);
+                at += trials_;
+            });
         }
     }
 
-    // The samples of a member's figure (both bounds of an interval share theirs).
+    // The samples of a member's figure.
     std::vector<double>& of(std::size_t member, std::size_t figure) {
         return samples_[member][figure / 2];
     }
@@ -628,12 +622,22 @@ using Collectors = std::vector<std::vector<std::optional<TailCollector>>>;
 // wanted.
 using Thresholds = std::vector<std::vector<std::optional<double>>>;
 
+// For each member of the group, a T for each of its figures, none set.
+template <typename T>
+std::vector<std::vector<std::optional<T>>> per_figure(const Group& group) {
+    std::vector<std::vector<std::optional<T>>> result;
+    for (const Member& member : group.members) {
+        result.emplace_back(figures_of(member));
+    }
+    return result;
+}
+
 // A thread's collectors.
 class CollectorSink : public SampleSink {
   public:
     explicit CollectorSink(Collectors collectors) : collectors_(std::move(collectors)) {}
 
-    void take(std::size_t member, bool, const BlockSamples& samples, std::uint64_t,
+    void take(std::size_t member, const BlockSamples& samples, std::uint64_t,
               std::size_t n) override {
         std::vector<std::optional<TailCollector>>& figures = collectors_[member];
         for (std::size_t figure = 0; figure < figures.size(); ++figure) {
@@ -737,8 +741,8 @@ class Analysis {
         double kept = 0.0;
         for (std::size_t figure = 0; figure < figures; figure += 1) {
             const std::size_t pilot_count = pilot_ranks_.samples(figure);
-            if (figure % 2 == 0 || figure == mismatch_high) {
-                pilot += static_cast<double>(pilot_count);  // the bounds share their samples
+            if (figure % 2 == 0) {
+                pilot += static_cast<double>(pilot_count);
             }
             if (pilot_trials_ == ranks_.trials) {
                 continue;
@@ -776,23 +780,19 @@ class Analysis {
         std::vector<std::array<double, FIGURES>> figures(members);
         const bool pilot_is_all = pilot_trials_ == ranks_.trials;
         const unsigned threads = share_threads(group);
-        Thresholds thresholds(members);
-        Thresholds wider(members);
-        Collectors from_pilot(members);
+        Thresholds thresholds = per_figure<double>(group);
+        Thresholds wider = per_figure<double>(group);
+        Collectors from_pilot = per_figure<TailCollector>(group);
         {
-            PilotSamples pilot(group, pilot_trials_);
+            PilotSamples pilot(group, pilot_ranks_);
             run_trials(group, 0, pilot_trials_, threads,
                        [&](std::size_t) -> SampleSink& { return pilot; });
             // The figures themselves where the pilot is every trial, else the thresholds and
             // what of the pilot lies beyond them.
             parallel::parallel_for(
                 members, selection_threads(pilot_trials_, threads), [&](std::size_t m) {
-                    const std::size_t count = figures_of(group.members[m]);
-                    thresholds[m].resize(count);
-                    wider[m].resize(count);
-                    from_pilot[m].resize(count);
                     TailSelector selector;
-                    for (std::size_t low = 0; low < count; low += 2) {
+                    for (std::size_t low = 0; low < figures_of(group.members[m]); low += 2) {
                         std::vector<double>& samples = pilot.of(m, low);
                         if (pilot_is_all) {
                             settle_from_all(selector, samples, low, figures[m]);
@@ -811,12 +811,8 @@ class Analysis {
         // A threshold was placed too far out: those figures again from every trial, beyond a
         // wider one, and where that too leaves too few, without one.
         for (int pass = 0; pass < 2 && !missed.empty(); ++pass) {
-            Thresholds again(members);
-            Collectors none(members);
-            for (std::size_t m = 0; m < members; ++m) {
-                again[m].resize(figures_of(group.members[m]));
-                none[m].resize(figures_of(group.members[m]));
-            }
+            Thresholds again = per_figure<double>(group);
+            Collectors none = per_figure<TailCollector>(group);
             for (const auto& [m, figure] : missed) {
                 again[m][figure] = pass == 0 ? *wider[m][figure] : no_threshold(figure);
             }

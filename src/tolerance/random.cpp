@@ -25,7 +25,9 @@ constexpr std::size_t DEGREE = 256;
 using Residue = std::array<std::uint64_t, 4>;  // below degree 256
 using Product = std::array<std::uint64_t, 8>;  // below degree 512
 
-bool bit(const Product& p, std::size_t i) {
+// The coefficient of x^i.
+template <std::size_t WORDS>
+bool bit(const std::array<std::uint64_t, WORDS>& p, std::size_t i) {
     return ((p[i / 64] >> (i % 64)) & 1U) != 0;
 }
 
@@ -111,7 +113,7 @@ Residue reduced(Product p) {
 Residue squared(const Residue& r) {
     Product p{};
     for (std::size_t i = 0; i < DEGREE; ++i) {
-        if (((r[i / 64] >> (i % 64)) & 1U) != 0) {
+        if (bit(r, i)) {
             p[(2 * i) / 64] |= std::uint64_t{1} << ((2 * i) % 64);
         }
     }
@@ -152,7 +154,7 @@ Xoshiro256StarStar StreamJump::applied(const Xoshiro256StarStar& generator) cons
     Xoshiro256StarStar stepped = generator;
     std::array<std::uint64_t, 4> sum{};
     for (std::size_t i = 0; i < DEGREE; ++i) {
-        if (((coefficients_[i / 64] >> (i % 64)) & 1U) != 0) {
+        if (bit(coefficients_, i)) {
             for (std::size_t w = 0; w < 4; ++w) {
                 sum[w] ^= stepped.state()[w];
             }

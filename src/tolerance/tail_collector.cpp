@@ -45,7 +45,7 @@ template <TailSide SIDE>
                                                std::uint64_t& at_threshold,
                                                std::vector<double>& beyond) {
     // The threshold as the samples come: the high side's is held negated.
-    const double bound = SIDE == TailSide::low ? threshold : -threshold;
+    const double bound = as_low(SIDE, threshold);
     const std::int64_t zero_key = order_key(SIDE == TailSide::low ? 0.0 : -0.0);
     const std::int64_t key = bound == 0.0 ? zero_key : order_key(bound);
     for (std::size_t begin = 0; begin < samples.size(); begin += CHUNK) {
@@ -55,7 +55,7 @@ template <TailSide SIDE>
             continue;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            const double value = SIDE == TailSide::low ? chunk[i] : -chunk[i];
+            const double value = as_low(SIDE, chunk[i]);
             if (value < threshold) {
                 beyond.push_back(value);
             } else if (value == threshold) {
